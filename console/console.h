@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "morse/tone_output.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/system_clock.h"
+
+// Raised by Console::readLine when Ctrl+C (or Ctrl+Break) is typed while a line is edited,
+// after the cursor has been moved to the end of the typed text. The exercise ends the run.
+struct LineInterrupted {};
+
+// Colours of the text palette that the trainer uses.
+inline constexpr int kNormalForeground = 7;
+inline constexpr int kNormalBackground = 0;
+
+// The console: the 80x25 screen model with its cursor, colours and visible flag, the key
+// poll, the line input, the formatted-number writes and the pause. One for the whole run,
+// main thread only.
+//
+// Screen model: rows 1 to 25, columns 1 to 81, where column 81 is the waiting state after a
+// character went into column 80 (the next character goes to column 1 of the next row). Only
+// rows 1 to 24 scroll; a line end never reaches row 25. Colours, rows and columns outside
+// the palette or the screen raise RunError(5).
+class Console {
+ public:
+  Console(Screen& screen, Keyboard& keyboard, SystemClock& clock, ToneOutput& tones);
+
+  // --- Screen output ---
+  // Blanks all 25 rows in the current colours; cursor to row 1, column 1.
+  void clearScreen();
+  // Sets the cursor position (ending the waiting state); the second form also sets the
+  // visible flag, which then holds for all later output.
+  void moveCursor(int row, int column);
+  void moveCursor(int row, int column, bool visible);
+  void setColours(int foreground, int background);
+  // A text item: when it is longer than the room left on the row and the cursor is not in
+  // column 1, a line end comes first (the fit rule); then its characters.
+  void writeText(std::string_view text);
+  void writeLine(std::string_view text);
+  // The plain form of an integer as a text item: sign position, digits, one blank.
+  void writeInteger(std::int16_t value);
+  void writeIntegerLine(std::int16_t value);
+  // Cursor to column 1 of the next row; on row 24 or 25, rows 1 to 24 scroll and the cursor
+  // stays on row 24.
+  void lineEnd();
+  // Characters one by one with no fit rule (prompts, echo, formatted numbers).
+  void writeCharacters(std::string_view text);
+  void writeCharacter(std::uint8_t c);
+  // Straight console output for the fatal endings: carriage return (13) goes to column 1,
+  // line feed (10) down a row (scrolling rows 1 to 24 on row 24), everything else is
+  // written as a character.
+  void writeStraight(std::string_view text);
+
+  int row() const { return row_; }
+  int column() const { return column_; }
+  bool visibleFlag() const { return visible_; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+
+  // While a line is typed the cursor is shown in `shape` whatever the visible flag says;
+  // CursorShape::Hidden hides it while a key is handled. restoreCursor() goes back to the
+  // visible flag.
+  void showInputCursor(CursorShape shape);
+  void restoreCursor();
+
+  // --- Keys ---
+  // "" when no key waits; one character for a key with a character; character 0 and the
+  // scan code for a known key without one. Other presses are dropped. Never waits.
+  std::string pollKey();
+  // The next key press, waiting for one.
+  KeyPress waitKey();
+
+  // --- Line input ---
+  // Writes the prompt (and "? " when asked), lets the user edit one line and returns its
+  // one text item. Lines that do not parse give "Ricominciare da capo" and a new prompt.
+  // Raises LineInterrupted on Ctrl+C.
+  std::string readLine(std::string_view prompt, bool questionMark);
+
+  // --- Formatted numbers ---
+  // NumberTemplate::render of the template and value, written with no fit rule.
+  void writeFormatted(std::string_view numberTemplate, float value);
+  void writeFormatted(std::string_view numberTemplate, std::int16_t value);
+  void writeFormattedLine(std::string_view numberTemplate, float value);
+  void writeFormattedLine(std::string_view numberTemplate, std::int16_t value);
+
+  // --- Pause ---
+  // Waits seconds x 18 + round(seconds / 5) clock ticks, or until a key goes down during the
+  // wait; the key stays queued for the next input.
+  void pauseOrKey(int seconds);
+
+  Keyboard& keyboard() { return keyboard_; }
+  SystemClock& clock() { return clock_; }
+  ToneOutput& tones() { return tones_; }
+
+ private:
+  // Shows the platform cursor where the model's cursor is, in the shape now in force.
+  void showCursor();
+
+  Screen& screen_;
+  Keyboard& keyboard_;
+  SystemClock& clock_;
+  ToneOutput& tones_;
+  int row_ = 1;
+  int column_ = 1;
+  bool visible_ = true;
+  int foreground_ = kNormalForeground;
+  int background_ = kNormalBackground;
+  // Set while a line is typed: the shape shown instead of the visible flag's.
+  bool inputCursor_ = false;
+  CursorShape inputShape_ = CursorShape::Underline;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+// The five values kept from one run to the next, in file order.
+struct Settings {
+  std::int16_t tone = 800;
+  float dotTicks = 0;  // 0: no saved speed
+  float bestEvaluation = -999;
+  float bestSpeed = 0;
+  float bestScore = 0;
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// The text of one number in the settings line: sign position and digits for an integer,
+// seven significant digits in fixed or exponent form for a single-precision value.
+std::string plainNumberText(std::int16_t value);
+std::string plainNumberText(float value);
+
+// The settings file "zovuvad" + count text + ".cfg" in the current directory: numbers in
+// 14-column zones on one line. Each operation opens and closes the file.
+class SettingsFile {
+ public:
+  SettingsFile(FileSystem& files, std::string maxErrorsText)
+      : files_(files), maxErrorsText_(std::move(maxErrorsText)) {}
+
+  static std::string fileName(std::string_view maxErrorsText);
+
+  // Reads the five values. Raises RunError: 53 for a missing file, 62 for fewer than five
+  // values, 6 for a value out of range, the file errors otherwise.
+  Settings load();
+  // Writes the 61-byte initial file: tone, dotTicks, -999, bestSpeed, bestScore.
+  void createInitial(std::int16_t tone, float dotTicks, float bestSpeed, float bestScore);
+  // Rewrites the file with tone, dotTicks and, for each pair, the exercise's value when it
+  // is strictly greater than the stored best, else the stored best. The old file stays whole
+  // until the new one is on the disk.
+  void save(std::int16_t tone, float dotTicks, float evaluation, float bestEvaluation,
+            float maxSpeed, float bestSpeed, float totalScore, float bestScore);
+
+ private:
+  FileSystem& files_;
+  std::string maxErrorsText_;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "morse/morse_table.h"
+#include "morse/tone_output.h"
+
+// Turns callsigns into Morse on the tone output. Keeps no state between sends.
+class Keyer {
+ public:
+  Keyer(const MorseTable& table, ToneOutput& tones) : table_(table), tones_(tones) {}
+
+  // Sends the callsign at `attemptTone` Hz: per element a tone of dotTicks (dot) or
+  // dotTicks x 3 (dash) and a silence of dotTicks, per character a further silence of
+  // dotTicks x 2. Returns when the last sound is queued, while the closing silences play.
+  // An empty callsign raises RunError(5) before anything sounds.
+  void sendCallsign(std::string_view callsign, std::int16_t attemptTone, float dotTicks);
+  // The signal after every 50th attempt: 1000, 2000 and 1000 Hz for 2 ticks each.
+  void milestoneSignal();
+
+ private:
+  const MorseTable& table_;
+  ToneOutput& tones_;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/screen.h"
+#include "platform/tone_device.h"
+
+// The frequency that asks for a silent interval.
+inline constexpr std::int16_t kSilence = 32767;
+
+// The tone output of the keyer: durations in tone ticks (33 steps of 2048/1193180 s, about
+// 56.64 ms), resolved to 1/22 of a tick, queued on the tone device at most two sounds ahead
+// of what is heard. Main thread only.
+class ToneOutput {
+ public:
+  ToneOutput(ToneDevice& device, Screen& console) : device_(device), console_(console) {}
+
+  // Queues a square wave of `frequency` Hz lasting `durationTicks`. Raises RunError(5) for a
+  // negative duration (negative zero too) or one that rounds to 65536 ticks or more. A
+  // duration of exactly 0 stops all sound at once. A duration of at most 1/44 tick queues
+  // nothing. Otherwise it waits for room in the queue, then raises RunError(5) for a
+  // frequency of 1 to 36 or below 0 (0 and 32767 are silent), and queues n + n/2 steps for
+  // n = durationTicks x 22 rounded half to even.
+  void tone(std::int16_t frequency, float durationTicks);
+  // A silent interval: tone(kSilence, durationTicks).
+  void silence(float durationTicks) { tone(kSilence, durationTicks); }
+  // Waits until every queued sound has been heard, then rings the console's bell.
+  void beep();
+  // Drops every queued sound and falls silent at once (the endings of the program).
+  void stopAll() { device_.stopAll(); }
+
+ private:
+  ToneDevice& device_;
+  Screen& console_;
+};

@@ -1,0 +1,150 @@
+#include "platform/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_errors.h"
+#include "platform/run_error.h"
+
+namespace {
+
+[[noreturn]] void raiseErrno(int err) { throw RunError(fileErrorNumber(err)); }
+
+std::string directoryOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::size_t readAt(std::uint64_t position, std::span<std::uint8_t> into) override {
+    std::size_t done = 0;
+    while (done < into.size()) {
+      ssize_t got = ::pread(fd_, into.data() + done, into.size() - done,
+                            static_cast<off_t>(position + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) raiseErrno(errno);
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+  std::size_t read(std::span<std::uint8_t> into) override {
+    std::size_t done = 0;
+    while (done < into.size()) {
+      ssize_t got = ::read(fd_, into.data() + done, into.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) raiseErrno(errno);
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+  void write(std::span<const std::uint8_t> bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) raiseErrno(errno);
+      done += static_cast<std::size_t>(put);
+    }
+  }
+
+  std::uint64_t length() override {
+    struct stat info{};
+    if (::fstat(fd_, &info) != 0) raiseErrno(errno);
+    return static_cast<std::uint64_t>(info.st_size);
+  }
+
+  void sync() override {
+    while (::fsync(fd_) != 0) {
+      if (errno != EINTR) raiseErrno(errno);
+    }
+  }
+
+  void close() override {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    // After close() the descriptor is gone whatever it reports, so EINTR is not retried.
+    if (::close(fd) != 0 && errno != EINTR) raiseErrno(errno);
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem(std::string root) : root_(std::move(root)) {}
+
+std::string PosixFileSystem::resolve(const std::string& path) const {
+  if (root_.empty() || (!path.empty() && path[0] == '/')) return path;
+  return root_ + "/" + path;
+}
+
+std::unique_ptr<File> PosixFileSystem::open(const std::string& path, OpenMode mode) {
+  if (path.empty()) throw RunError(52);
+  std::string real = resolve(path);
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::Read:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::Write:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::CreateNew:
+      flags |= O_WRONLY | O_CREAT | O_EXCL;
+      break;
+  }
+  int fd;
+  do {
+    fd = ::open(real.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int err = errno;
+    throw RunError(fileErrorNumber(err, err == ENOENT && !isDirectory(directoryOf(real))));
+  }
+  struct stat info{};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw RunError(fileErrorNumber(EISDIR));
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+void PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  if (::rename(resolve(from).c_str(), resolve(to).c_str()) != 0) raiseErrno(errno);
+}
+
+void PosixFileSystem::remove(const std::string& path) {
+  if (::unlink(resolve(path).c_str()) != 0 && errno != ENOENT) raiseErrno(errno);
+}
+
+void PosixFileSystem::syncDirectoryOf(const std::string& path) {
+  int fd = ::open(directoryOf(resolve(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // nothing more can be done for the rename's durability
+  while (::fsync(fd) != 0 && errno == EINTR) {
+  }
+  ::close(fd);
+}

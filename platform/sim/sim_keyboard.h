@@ -1,0 +1,48 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string_view>
+
+#include "platform/keyboard.h"
+#include "platform/sim/sim_clock.h"
+
+// Scripted key presses. Each scripted press arrives either at a given virtual time or at the
+// moment the program next waits for a key; presses arrive in script order. A wait with no
+// deadline and nothing left to arrive raises SimStalled, so a test never hangs.
+class SimKeyboard : public Keyboard {
+ public:
+  explicit SimKeyboard(SimClock& clock) : clock_(clock) {}
+
+  // Arrives when the program next waits for a key (after the presses scripted before it).
+  void press(KeyPress key);
+  // Arrives at virtual time t (not before the presses scripted before it).
+  void pressAt(Cycles t, KeyPress key);
+  // Each character as a press that arrives on the next wait; "\r" is Enter.
+  void type(std::string_view text);
+  // The special keys, as the PC keyboard reports them.
+  static KeyPress special(std::uint8_t scanCode) { return KeyPress{0, scanCode}; }
+  static KeyPress character(std::uint8_t c) { return KeyPress{c, 0}; }
+
+  std::optional<KeyPress> takeKey() override;
+  bool waitForKey(Cycles deadline) override;
+  bool waitForNewKey(Cycles deadline) override;
+  void discardWaiting() override;
+
+  // Presses not yet arrived, and presses arrived but not taken.
+  std::size_t scriptedLeft() const { return script_.size(); }
+  std::size_t waiting() const { return queue_.size(); }
+
+ private:
+  struct Scripted {
+    std::optional<Cycles> at;  // empty: on the next wait
+    KeyPress key;
+  };
+  void arriveDue();
+  // Lets the next scripted press arrive by the deadline, moving virtual time; false if none.
+  bool arriveNext(Cycles deadline);
+
+  SimClock& clock_;
+  std::deque<Scripted> script_;
+  std::deque<KeyPress> queue_;
+};

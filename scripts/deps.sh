@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build, run and test the trainer.
+# As root it installs what is missing; otherwise it prints the one command to run and fails.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libncurses-dev libasound2-dev
+  libgtest-dev libbenchmark-dev
+  tmux morse2ascii hamradio-files
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "Missing packages. Install them with:"
+  echo "  sudo apt-get install ${missing[*]}"
+  exit 1
+fi
