@@ -3,6 +3,7 @@
 #include <curses.h>
 
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -135,6 +136,21 @@ std::vector<KeySequence> extraKeySequences() {
       {"\033[F", ownkey::kEnd},
       {"\033OM", ownkey::kKeypadEnter},
   };
+  // F1 to F12 with Shift (2), Alt (3) or Ctrl (5) as xterm sends them, for terminal
+  // descriptions that lack them: bound to the function key numbers ncurses uses.
+  const char* const finals[12] = {"1;%dP", "1;%dQ", "1;%dR", "1;%dS", "15;%d~", "17;%d~",
+                                  "18;%d~", "19;%d~", "20;%d~", "21;%d~", "23;%d~", "24;%d~"};
+  const struct {
+    int modifier;
+    int firstKey;
+  } modifiers[] = {{2, 13}, {5, 25}, {3, 49}};
+  for (const auto& m : modifiers) {
+    for (int n = 0; n < 12; ++n) {
+      char sequence[16];
+      std::snprintf(sequence, sizeof sequence, finals[n], m.modifier);
+      sequences.push_back({std::string("\033[") + sequence, KEY_F(m.firstKey + n)});
+    }
+  }
   // Alt+key: Esc and the key at once. Not Esc O, which begins the keypad's sequences.
   for (char c : std::string_view("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNPQRSTUVWXYZ1234567890-="))
     sequences.push_back({std::string{'\033', c}, ownkey::kAlt + c});

@@ -40,8 +40,8 @@ struct KeySequence {
 };
 
 // The sequences terminals commonly send for Ctrl+Left/Right/Home/End/PgDn (xterm and rxvt
-// styles), the Home and End variants, keypad Enter (Esc O M) and Alt with a letter, digit,
-// "-" or "=".
+// styles), the Home and End variants, keypad Enter (Esc O M), F1 to F12 with Shift, Ctrl or
+// Alt (bound to ncurses' codes KEY_F(13) and up), and Alt with a letter, digit, "-" or "=".
 std::vector<KeySequence> extraKeySequences();
 
 // Terminfo's extended key capabilities (kLFT5 and the like) and the own code each stands for.

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/system_clock.h"
+
+struct screen;  // ncurses' SCREEN
+
+// The trainer's screen and keyboard on the Linux terminal, through ncursesw.
+//
+// The 80x25 screen is drawn at the top left of the terminal; code page 437 bytes show as
+// their Unicode characters. A terminal smaller than 80x25 shows a one-line message instead,
+// and every screen operation waits until it is large enough again, then draws the whole
+// screen. Every operation is on the terminal when it returns.
+//
+// Keys arrive raw (Ctrl+C, Ctrl+S, Ctrl+\ are keys, not signals) and are decoded with
+// decodeKey into a queue; a lone Esc arrives after 25 ms. Waits sleep in poll().
+//
+// The terminal is given back as it was (modes, colours, cursor, the shell's screen) when the
+// object is destroyed, at exit(), on SIGINT, SIGTERM and SIGHUP (which then end the program
+// with status 128 + the signal's number) and on SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE and
+// SIGILL (which then take their default action). Afterwards the last screen is printed as
+// text on standard output, so that it stays readable in the terminal.
+//
+// At most one at a time; main thread only.
+class LinuxTerminal : public Screen, public Keyboard {
+ public:
+  // Sets the terminal up. Raises std::runtime_error when standard input or output is not a
+  // terminal, when the terminal cannot be set up, or when one is already set up. Waits when
+  // the terminal is too small. `clock` converts the deadlines of the waits.
+  explicit LinuxTerminal(SystemClock& clock);
+  ~LinuxTerminal() override;
+  LinuxTerminal(const LinuxTerminal&) = delete;
+  LinuxTerminal& operator=(const LinuxTerminal&) = delete;
+
+  void putCell(int row, int column, std::uint8_t character, int foreground,
+               int background) override;
+  void scrollArea(int foreground, int background) override;
+  void placeCursor(int row, int column) override;
+  void setCursorShape(CursorShape shape) override;
+  void ringBell() override;
+  // Row 1, column 1: the trainer starts on a cleared screen.
+  ScreenPosition startPosition() override { return ScreenPosition{1, 1}; }
+
+  std::optional<KeyPress> takeKey() override;
+  bool waitForKey(Cycles deadline) override;
+  bool waitForNewKey(Cycles deadline) override;
+  void discardWaiting() override;
+
+ private:
+  struct Cell {
+    std::uint8_t character = ' ';
+    std::uint8_t foreground = 7;
+    std::uint8_t background = 0;
+  };
+
+  // Gives the terminal back and prints the last screen; the normal way, not in a signal.
+  void restore();
+  static void leaveOnSignal(int signal);
+  static void restoreAtExit();
+  // The rows as UTF-8 lines, trailing blanks and blank rows at the end left out; no
+  // allocation, so that a signal handler can use it. Returns the length written.
+  std::size_t lastScreenText(char* out, std::size_t size) const;
+  void printLastScreen() const;
+
+  void drawCell(int row, int column);
+  void drawAll();
+  void showCursor();
+  // Waits (keys typed meanwhile are queued) while the terminal is smaller than 80x25; after
+  // a change of size, draws everything again.
+  void keepLargeEnough();
+  bool handleResize();
+  // Moves every key report ncurses has into the queue.
+  void readInput();
+  // Sleeps until input, a change of size, or the deadline.
+  void sleepForInput(Cycles deadline);
+  bool waitUntilQueued(std::size_t count, Cycles deadline);
+  short colourPair(int foreground, int background);
+
+  SystemClock& clock_;
+  screen* screen_ = nullptr;
+  bool restored_ = false;
+  std::array<std::array<Cell, 80>, 25> cells_{};
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+  CursorShape shape_ = CursorShape::Underline;
+  int shownStyle_ = -1;  // the cursor style last sent to the terminal
+  std::array<short, 256> pairs_{};  // colour pair of (foreground, background), 0 = none yet
+  short nextPair_ = 1;
+  std::deque<KeyPress> queue_;
+};
