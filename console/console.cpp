@@ -124,3 +124,8 @@ void Console::restoreCursor() {
   inputCursor_ = false;
   showCursor();
 }
+
+void Console::setCursorVisible(bool visible) {
+  visible_ = visible;
+  showCursor();
+}

@@ -66,6 +66,8 @@ class Console {
   // visible flag.
   void showInputCursor(CursorShape shape);
   void restoreCursor();
+  // Sets the visible flag where the cursor stands (the endings show it again).
+  void setCursorVisible(bool visible);
 
   // --- Keys ---
   // "" when no key waits; one character for a key with a character; character 0 and the

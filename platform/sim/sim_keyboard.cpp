@@ -15,9 +15,10 @@ void SimKeyboard::arriveDue() {
   }
 }
 
-bool SimKeyboard::arriveNext(Cycles deadline) {
+bool SimKeyboard::arriveNext(Cycles deadline, bool untimedToo) {
   arriveDue();
-  if (script_.empty()) {
+  bool none = script_.empty() || (!untimedToo && !script_.front().at);
+  if (none) {
     if (deadline == kNoDeadline) throw SimStalled{"waiting for a key that was never scripted"};
     clock_.sleepUntil(deadline);
     return false;
@@ -44,12 +45,12 @@ std::optional<KeyPress> SimKeyboard::takeKey() {
 bool SimKeyboard::waitForKey(Cycles deadline) {
   arriveDue();
   if (!queue_.empty()) return true;
-  return arriveNext(deadline);
+  return arriveNext(deadline, true);
 }
 
 bool SimKeyboard::waitForNewKey(Cycles deadline) {
   arriveDue();
-  return arriveNext(deadline);
+  return arriveNext(deadline, false);
 }
 
 void SimKeyboard::discardWaiting() {

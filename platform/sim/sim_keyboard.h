@@ -7,9 +7,11 @@
 #include "platform/keyboard.h"
 #include "platform/sim/sim_clock.h"
 
-// Scripted key presses. Each scripted press arrives either at a given virtual time or at the
-// moment the program next waits for a key; presses arrive in script order. A wait with no
-// deadline and nothing left to arrive raises SimStalled, so a test never hangs.
+// Scripted key presses, arriving in script order. A timed press arrives at its virtual time.
+// An untimed press arrives when the program next waits for a key to read (waitForKey) with
+// none waiting: a user who types when asked. A pause that only watches for a key going down
+// (waitForNewKey) is ended by timed presses alone, so untimed answers never cut it short.
+// A wait with no deadline and nothing left to arrive raises SimStalled: a test never hangs.
 class SimKeyboard : public Keyboard {
  public:
   explicit SimKeyboard(SimClock& clock) : clock_(clock) {}
@@ -40,7 +42,8 @@ class SimKeyboard : public Keyboard {
   };
   void arriveDue();
   // Lets the next scripted press arrive by the deadline, moving virtual time; false if none.
-  bool arriveNext(Cycles deadline);
+  // Untimed presses arrive only when `untimedToo`.
+  bool arriveNext(Cycles deadline, bool untimedToo);
 
   SimClock& clock_;
   std::deque<Scripted> script_;

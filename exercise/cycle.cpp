@@ -1,0 +1,148 @@
+#include "console/upper_ascii.h"
+#include "exercise/exercise.h"
+#include "morse/speed.h"
+
+namespace {
+constexpr int kNormalFg = 7, kNormalBg = 0, kReverseFg = 0, kReverseBg = 7;
+const char kPromptRow[] =
+    "Press enter to repeat, n-enter to stop, frecce per cambiare velocit\x85 e suono";
+}  // namespace
+
+void Exercise::runCycle() {
+  attempts = 0;
+  totalErrors = 0;
+  totalScore = 0;
+  while (runAttempt() != "n") {
+  }
+  finish();
+}
+
+std::string Exercise::runAttempt() {
+  attempts = add16(attempts, 1);
+  callsign = callsignFile_.drawCallsign();
+
+  for (;;) {
+    console_.pauseOrKey(1);
+    // Every third callsign lower, every fifth higher; the fifth wins on multiples of 15.
+    attemptTone = tone;
+    if (attempts % 3 == 0) attemptTone = add16(tone, -40);
+    if (attempts % 5 == 0) attemptTone = add16(tone, 40);
+    writeTone(attemptTone);
+    keyer_.sendCallsign(callsign, attemptTone, dotTicks);
+
+    console_.moveCursor(11, 15);
+    console_.writeLine(std::string(39, ' '));
+    console_.moveCursor(11, 15);
+    answer = toUpperAscii(console_.readLine("", false));
+    attemptErrors = markAnswer();
+
+    if (attemptErrors > maxErrors) break;
+    if (attemptErrors != 0) {
+      tones_.beep();
+      console_.pauseOrKey(1);
+    }
+    if (attemptErrors == 0) break;
+  }
+
+  sentSpeed = shownSpeed();
+  if (attemptErrors != 0) {
+    tones_.beep();
+    dotTicks = dotTicks + kAdaptStep;
+  } else {
+    dotTicks = dotTicks + -kAdaptStep;
+  }
+  writeSpeed();
+  addErrors();
+
+  console_.moveCursor(12, 15);
+  console_.writeText(callsign);
+  console_.writeText(std::string(20, ' '));
+  console_.writeFormatted("#### CPM - Massima velocit\x85=", sentSpeed);
+  console_.writeFormattedLine("#### CPM         ", updateMaxSpeed());
+
+  if (maxErrors == 0) scoreAttempt();
+  showStatistics();
+
+  console_.moveCursor(20, 2, false);
+  console_.writeLine(kPromptRow);
+  if (attempts % 50 == 0) keyer_.milestoneSignal();
+  return waitBetweenAttempts();
+}
+
+std::int16_t Exercise::markAnswer() {
+  const std::size_t length = callsign.size();
+  std::int16_t errors = 0;
+  console_.moveCursor(11, 15);
+  for (std::size_t i = 0; i < length; ++i) {
+    std::string typed = i < answer.size() ? answer.substr(i, 1) : "";
+    if (i < answer.size() && answer[i] == callsign[i]) {
+      console_.setColours(kNormalFg, kNormalBg);
+    } else {
+      // A missing character counts but leaves no mark.
+      console_.setColours(kReverseFg, kReverseBg);
+      errors = add16(errors, 1);
+    }
+    console_.writeText(typed);
+  }
+  if (answer.size() > length) {
+    console_.setColours(kReverseFg, kReverseBg);
+    console_.writeText(answer.substr(length));
+    errors = add16(errors, static_cast<int>(answer.size() - length));
+  }
+  console_.setColours(kNormalFg, kNormalBg);
+  console_.writeText("                     Errori=");
+  console_.writeInteger(errors);
+  console_.writeLine(std::string(20, ' '));
+  return errors;
+}
+
+std::string Exercise::waitBetweenAttempts() {
+  clockDisplay_.enable();
+  std::string keyText;
+  for (;;) {
+    clockDisplay_.deliverDue();
+    keyText = console_.pollKey();
+    switch (keyText.empty() ? '\0' : keyText.back()) {
+      case 'M':
+        if (dotTicks < 2.99f) {
+          dotTicks = dotTicks + kAdaptStep;
+          writeSpeed();
+        }
+        break;
+      case 'K':
+        if (dotTicks > 0.1f) {
+          dotTicks = dotTicks + -kAdaptStep;
+          writeSpeed();
+        }
+        break;
+      case 'H':
+        if (tone < 1000) {
+          tone = add16(tone, 10);
+          writeTone(tone);
+        }
+        break;
+      case 'P':
+        if (tone > 600) {
+          tone = add16(tone, -10);
+          writeTone(tone);
+        }
+        break;
+      default:
+        break;
+    }
+    if (keyText == "\r" || keyText == "n") break;
+    // Sleep until the next key or the next clock update; keys already waiting are taken at
+    // once.
+    if (keyText.empty()) console_.keyboard().waitForKey(clockDisplay_.nextDueAt());
+  }
+  clockDisplay_.disable();
+  return keyText;
+}
+
+void Exercise::finish() {
+  callsignFile_.close();
+  SettingsFile(platform_.files, maxErrorsText)
+      .save(tone, dotTicks, evaluation, bestEvaluation, maxSpeed, bestSpeed, totalScore,
+            bestScore);
+  endNormally(kExitNormal);
+}

@@ -1,0 +1,57 @@
+#include "exercise/exercise.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "morse/speed.h"
+
+Exercise::Exercise(Platform& platform)
+    : platform_(platform),
+      tones_(platform.tones, platform.screen),
+      console_(platform.screen, platform.keyboard, platform.clock, tones_),
+      keyer_(morseTable_, tones_),
+      callsignFile_(platform.files, random_),
+      clockDisplay_(console_, platform.clock) {}
+
+void Exercise::run() {
+  try {
+    start();
+    prepare();
+    runCycle();
+  } catch (const RunError& error) {
+    handleRunError(error);
+  } catch (const LineInterrupted&) {
+    endInterrupted();
+  }
+}
+
+std::int16_t add16(int a, int b) {
+  int sum = a + b;
+  if (sum < -32768 || sum > 32767) throw RunError(6);
+  return static_cast<std::int16_t>(sum);
+}
+
+float Exercise::shownSpeed() const {
+  if (dotTicks == 0.0f) throw RunError(11);
+  float speed = cpmFromDot(dotTicks);
+  if (std::isinf(speed)) throw RunError(6);
+  return speed;
+}
+
+void Exercise::writeSpeed() {
+  console_.moveCursor(5, 12);
+  console_.writeFormattedLine("#### CPM", shownSpeed());
+}
+
+void Exercise::writeTone(std::int16_t value) {
+  console_.moveCursor(6, 9);
+  console_.writeFormattedLine("####", value);
+}
+
+void Exercise::waitForEnter() {
+  // Everything but Enter is swallowed. The wait sleeps on the keyboard instead of polling.
+  for (;;) {
+    if (console_.pollKey() == "\r") return;
+    console_.keyboard().waitForKey(kNoDeadline);
+  }
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/clock_display.h"
+#include "console/console.h"
+#include "files/callsign_file.h"
+#include "files/random_source.h"
+#include "files/settings_file.h"
+#include "morse/keyer.h"
+#include "morse/morse_table.h"
+#include "morse/tone_output.h"
+#include "platform/platform.h"
+#include "platform/run_error.h"
+
+inline constexpr std::int16_t kDefaultTone = 800;
+inline constexpr float kSlowestDotTicks = 3.0f;
+inline constexpr float kAdaptStep = 0.01f;
+inline constexpr int kScoredAttempts = 50;
+
+// The running exercise: the command-line values, the speed and pitch, the stored bests, the
+// counters and statistics, and the parts it drives. One for the whole run, main thread only.
+// The top level runs start(), prepare() and runCycle(); every way out of the program goes
+// through one of the endings, which throw ProgramExit once files are closed and the sound is
+// silenced.
+class Exercise {
+ public:
+  explicit Exercise(Platform& platform);
+  Exercise(const Exercise&) = delete;
+  Exercise& operator=(const Exercise&) = delete;
+
+  // --- Command line (set by start) ---
+  std::string callsignPath;
+  std::string maxErrorsText;
+  double maxErrors = 0;
+
+  // --- Speed, pitch and the stored bests (set by prepare) ---
+  std::int16_t tone = kDefaultTone;
+  float dotTicks = 0;
+  float bestEvaluation = -999;
+  float bestSpeed = 0;
+  float bestScore = 0;
+
+  // --- The attempt ---
+  std::int16_t attempts = 0;
+  std::string callsign;
+  std::int16_t attemptTone = 0;
+  std::string answer;
+  std::int16_t attemptErrors = 0;
+  float sentSpeed = 0;
+
+  // --- Statistics ---
+  std::int16_t totalErrors = 0;
+  float evaluation = 0;
+  float maxSpeed = 0;
+  float points = 0;
+  float totalScore = 0;
+
+  // The introduction, the start wait and the command-line check; the usage text ends the
+  // program here.
+  void start();
+  // The set-up: seed, error handler, clock, tone, Morse table, callsign file, settings, the
+  // starting speed, the header rows and the second start wait.
+  void prepare();
+  // Attempts until the user stops; ends the program.
+  [[noreturn]] void runCycle();
+  // One attempt; returns the key text that ended the wait after it ("\r" or "n").
+  std::string runAttempt();
+  // Shows the marked answer and the error count on row 11; returns the wrong characters.
+  std::int16_t markAnswer();
+  // The key loop between attempts, with the clock running; returns "\r" or "n".
+  std::string waitBetweenAttempts();
+  // Closes the callsign file, saves the settings and ends the program normally.
+  [[noreturn]] void finish();
+
+  // Scoring and statistics, after the speed adaptation of every attempt.
+  void addErrors();
+  float updateMaxSpeed();
+  void scoreAttempt();
+  void showStatistics();
+
+  // Runs a whole exercise: start, prepare and the attempt cycle, with every run-time error
+  // and the interrupt of a line input ending the program as they must. Throws ProgramExit.
+  [[noreturn]] void run();
+
+  // The one error handler: a missing settings file is created and the load repeated (that
+  // case never reaches here); every other error shows "Errore n." and its number and ends the
+  // program; an error while the handler is busy ends it fatally.
+  [[noreturn]] void handleRunError(const RunError& error);
+  // Ctrl+C during a line input.
+  [[noreturn]] void endInterrupted();
+
+  Console& console() { return console_; }
+
+ private:
+  // The speed in characters per minute for the current dotTicks, raising 11 for a dot of
+  // length 0 and 6 for a speed beyond single precision.
+  float shownSpeed() const;
+  void writeSpeed();
+  void writeTone(std::int16_t value);
+  Settings loadSettings();
+  void askStartingSpeed();
+  void showHeader();
+  void waitForEnter();
+  // Closes the files and silences the tone output at once.
+  void releaseAll();
+  [[noreturn]] void endNormally(int status);
+  [[noreturn]] void endFatally(int status);
+
+  Platform& platform_;
+  ToneOutput tones_;
+  Console console_;
+  MorseTable morseTable_;
+  Keyer keyer_;
+  RandomSource random_;
+  CallsignFile callsignFile_;
+  ClockDisplay clockDisplay_;
+  bool handlerInstalled_ = false;
+  bool handlerBusy_ = false;
+};
+
+// The text of an error number, for the fatal report line.
+std::string runErrorText(int number);
+
+// Adds two signed 16-bit values, raising RunError(6) when the sum leaves the range.
+std::int16_t add16(int a, int b);

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Measures what the trainer costs while it waits between attempts: CPU time of all its
+# threads and their wake-ups (context switches) per second, over a quiet stretch.
+# Usage: scripts/measure-idle.sh [BINARY] [SECONDS] [extra trainer options...]
+set -euo pipefail
+bin=$(realpath "${1:-build/dovivod2}")
+seconds=${2:-10}
+shift 2 2>/dev/null || shift $#
+options=("$@")
+[ ${#options[@]} -eq 0 ] && options=(--no-sound)
+
+work=$(mktemp -d)
+server="idle$$"
+cleanup() { tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+# One record of five copies of one short callsign.
+printf '%-12s    %-12s    %-12s    %-12s    %-12s    ' EE EE EE EE EE > "$work/calls.ped"
+
+tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 \
+  "cd '$work' && exec '$bin' ${options[*]} calls.ped,3"
+screen() { tmux -L "$server" capture-pane -p -t "=0:"; }
+waitFor() {
+  for _ in $(seq 200); do screen | grep -q "$1" && return 0; sleep 0.05; done
+  echo "never saw: $1" >&2; screen >&2; exit 1
+}
+keys() { tmux -L "$server" send-keys -t "=0:" "$@"; }
+
+waitFor "Press enter to start"
+keys Enter
+waitFor "INSERISCI"
+keys 200 Enter
+waitFor "Press enter to start"
+keys Enter
+sleep 3  # the pause and the callsign
+keys E E Enter
+waitFor "Press enter to repeat"
+sleep 1
+
+pid=$(tmux -L "$server" display -p -t "=0:" '#{pane_pid}')
+sample() {
+  local cpu=0 switches=0
+  for task in /proc/"$pid"/task/*; do
+    read -r run _ < "$task/schedstat"
+    cpu=$((cpu + run))
+    local v n
+    v=$(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status")
+    n=$(awk '/^nonvoluntary_ctxt_switches/ {print $2}' "$task/status")
+    switches=$((switches + v + n))
+  done
+  echo "$cpu $switches"
+}
+read -r cpu0 sw0 < <(sample)
+threads=$(ls /proc/"$pid"/task | wc -l)
+sleep "$seconds"
+read -r cpu1 sw1 < <(sample)
+keys n
+
+awk -v c="$((cpu1 - cpu0))" -v w="$((sw1 - sw0))" -v s="$seconds" -v t="$threads" 'BEGIN {
+  printf "waiting between attempts for %d s, %d threads: CPU %.4f %% of a core, %.2f wake-ups per second\n",
+         s, t, c / 1e9 / s * 100, w / s
+}'
