@@ -12,11 +12,10 @@ TEST(Cp437, BytesShowAsTheirGlyphs) {
     char32_t unicode;
   };
   const Case cases[] = {
-      {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0D, U'\u266A'},
-      {0x1F, U'\u25BC'}, {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},
-      {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x85, U'\u00E0'}, {0x8A, U'\u00E8'},
-      {0x9E, U'\u20A7'}, {0xB3, U'\u2502'}, {0xC4, U'\u2500'}, {0xDB, U'\u2588'},
-      {0xDC, U'\u2584'}, {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'}, {0xFE, U'\u25A0'},
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0D, U'\u266A'}, {0x1F, U'\u25BC'},
+      {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},      {0x7F, U'\u2302'}, {0x80, U'\u00C7'},
+      {0x85, U'\u00E0'}, {0x8A, U'\u00E8'}, {0x9E, U'\u20A7'}, {0xB3, U'\u2502'}, {0xC4, U'\u2500'},
+      {0xDB, U'\u2588'}, {0xDC, U'\u2584'}, {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'}, {0xFE, U'\u25A0'},
       {0xFF, U'\u00A0'},
   };
   for (const auto& c : cases) {

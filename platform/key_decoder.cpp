@@ -59,8 +59,8 @@ std::optional<KeyPress> typedCharacter(std::uint32_t value) {
 // F(48+n).
 std::optional<KeyPress> functionKey(int n) {
   auto pc = [](int index, std::uint8_t f1to10, std::uint8_t f11to12) {
-    return special(static_cast<std::uint8_t>(index <= 10 ? f1to10 + index - 1
-                                                         : f11to12 + index - 11));
+    return special(
+        static_cast<std::uint8_t>(index <= 10 ? f1to10 + index - 1 : f11to12 + index - 11));
   };
   if (n >= 1 && n <= 12) return pc(n, key::kF1, key::kF11);
   if (n >= 13 && n <= 24) return pc(n - 12, key::kShiftF1, key::kShiftF11);
@@ -79,34 +79,57 @@ std::optional<KeyPress> altKey(int c) {
   return std::nullopt;
 }
 
+// The key codes of ncurses and our own codes, with the PC key each stands for. The keypad's
+// corners and the VT220 Find and Select keys sit where Home, End, PgUp and PgDn are; Shift
+// with an arrow or editing key is that key.
+struct CodedKey {
+  int code;
+  KeyPress key;
+};
+constexpr CodedKey kCodedKeys[] = {
+    {KEY_UP, special(key::kUp)},
+    {KEY_DOWN, special(key::kDown)},
+    {KEY_LEFT, special(key::kLeft)},
+    {KEY_SLEFT, special(key::kLeft)},
+    {KEY_RIGHT, special(key::kRight)},
+    {KEY_SRIGHT, special(key::kRight)},
+    {KEY_HOME, special(key::kHome)},
+    {KEY_SHOME, special(key::kHome)},
+    {KEY_A1, special(key::kHome)},
+    {KEY_FIND, special(key::kHome)},
+    {ownkey::kHome, special(key::kHome)},
+    {KEY_END, special(key::kEnd)},
+    {KEY_SEND, special(key::kEnd)},
+    {KEY_C1, special(key::kEnd)},
+    {KEY_SELECT, special(key::kEnd)},
+    {ownkey::kEnd, special(key::kEnd)},
+    {KEY_PPAGE, special(key::kPgUp)},
+    {KEY_SPREVIOUS, special(key::kPgUp)},
+    {KEY_A3, special(key::kPgUp)},
+    {KEY_NPAGE, special(key::kPgDn)},
+    {KEY_SNEXT, special(key::kPgDn)},
+    {KEY_C3, special(key::kPgDn)},
+    {KEY_IC, special(key::kIns)},
+    {KEY_SIC, special(key::kIns)},
+    {KEY_DC, special(key::kDel)},
+    {KEY_SDC, special(key::kDel)},
+    {KEY_BTAB, special(key::kShiftTab)},
+    {KEY_ENTER, KeyPress{key::kEnter, 28}},
+    {ownkey::kKeypadEnter, KeyPress{key::kEnter, 28}},
+    {KEY_BACKSPACE, KeyPress{key::kBackspace, 14}},
+    {ownkey::kCtrlLeft, special(key::kCtrlLeft)},
+    {ownkey::kCtrlRight, special(key::kCtrlRight)},
+    {ownkey::kCtrlHome, special(key::kCtrlHome)},
+    {ownkey::kCtrlEnd, special(key::kCtrlEnd)},
+    {ownkey::kCtrlPgDn, special(key::kCtrlPgDn)},
+};
+
 std::optional<KeyPress> keyCode(int code) {
   if (code >= KEY_F(1) && code <= KEY_F(60)) return functionKey(code - KEY_F0);
   if (code >= ownkey::kAlt && code < ownkey::kAlt + 128) return altKey(code - ownkey::kAlt);
-  switch (code) {
-    case KEY_UP: return special(key::kUp);
-    case KEY_DOWN: return special(key::kDown);
-    case KEY_LEFT: case KEY_SLEFT: return special(key::kLeft);
-    case KEY_RIGHT: case KEY_SRIGHT: return special(key::kRight);
-    // The keypad's corners and the VT220 Find and Select keys sit where Home, End, PgUp and
-    // PgDn are.
-    case KEY_HOME: case KEY_SHOME: case KEY_A1: case KEY_FIND: case ownkey::kHome:
-      return special(key::kHome);
-    case KEY_END: case KEY_SEND: case KEY_C1: case KEY_SELECT: case ownkey::kEnd:
-      return special(key::kEnd);
-    case KEY_PPAGE: case KEY_SPREVIOUS: case KEY_A3: return special(key::kPgUp);
-    case KEY_NPAGE: case KEY_SNEXT: case KEY_C3: return special(key::kPgDn);
-    case KEY_IC: case KEY_SIC: return special(key::kIns);
-    case KEY_DC: case KEY_SDC: return special(key::kDel);
-    case KEY_BTAB: return special(key::kShiftTab);
-    case KEY_ENTER: case ownkey::kKeypadEnter: return KeyPress{key::kEnter, 28};
-    case KEY_BACKSPACE: return KeyPress{key::kBackspace, 14};
-    case ownkey::kCtrlLeft: return special(key::kCtrlLeft);
-    case ownkey::kCtrlRight: return special(key::kCtrlRight);
-    case ownkey::kCtrlHome: return special(key::kCtrlHome);
-    case ownkey::kCtrlEnd: return special(key::kCtrlEnd);
-    case ownkey::kCtrlPgDn: return special(key::kCtrlPgDn);
-    default: return std::nullopt;
-  }
+  for (const auto& coded : kCodedKeys)
+    if (coded.code == code) return coded.key;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -138,7 +161,7 @@ std::vector<KeySequence> extraKeySequences() {
   };
   // F1 to F12 with Shift (2), Alt (3) or Ctrl (5) as xterm sends them, for terminal
   // descriptions that lack them: bound to the function key numbers ncurses uses.
-  const char* const finals[12] = {"1;%dP", "1;%dQ", "1;%dR", "1;%dS", "15;%d~", "17;%d~",
+  const char* const finals[12] = {"1;%dP",  "1;%dQ",  "1;%dR",  "1;%dS",  "15;%d~", "17;%d~",
                                   "18;%d~", "19;%d~", "20;%d~", "21;%d~", "23;%d~", "24;%d~"};
   const struct {
     int modifier;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 #include "platform/key_decoder.h"
 
 namespace {
@@ -100,7 +101,7 @@ void setUpLocale() {
 
 // PC palette numbers (blue 1, green 2, cyan 3, red 4 ...) in curses' order (red 1, green 2,
 // yellow 3, blue 4 ...).
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 }  // namespace
@@ -108,8 +109,7 @@ constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COL
 LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   if (active != nullptr) throw std::runtime_error("the terminal is already set up");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    throw std::runtime_error(
-        "dovivod2 needs a terminal: standard input and output must not be redirected");
+    throw std::runtime_error("standard input and output must both be a terminal");
   if (pipe2(resizePipe, O_NONBLOCK | O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("cannot set up the terminal: ") + std::strerror(errno));
   setUpLocale();
@@ -122,9 +122,9 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
     throw std::runtime_error(std::string("cannot set up the terminal of type ") +
                              (term != nullptr ? term : "(TERM not set)"));
   }
-  raw();         // Ctrl+C, Ctrl+S, Ctrl+\ come as keys
+  raw();  // Ctrl+C, Ctrl+S, Ctrl+\ come as keys
   noecho();
-  nonl();        // Enter comes as 13, Ctrl+J as 10
+  nonl();  // Enter comes as 13, Ctrl+J as 10
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);  // reads never wait: the waits sleep in poll()
   meta(stdscr, TRUE);
@@ -173,7 +173,12 @@ void LinuxTerminal::restore() {
   for (int s : kExitSignals) sigaction(s, &previousActions[s], nullptr);
   for (int s : kCrashSignals) sigaction(s, &previousActions[s], nullptr);
   sigaction(SIGWINCH, &previousActions[SIGWINCH], nullptr);
-  sendCursorStyle(0);
+  if (const char* se = capability("Se")) {
+    putp(se);
+    std::fflush(stdout);
+  } else {
+    sendCursorStyle(0);
+  }
   curs_set(1);
   endwin();
   delscreen(screen_);
@@ -306,15 +311,20 @@ void LinuxTerminal::keepLargeEnough() {
   if (!handleResize()) return;
   while (LINES < kRows || COLS < kColumns) {
     // Short enough for a narrow terminal, the essential first.
-    std::string message = "Ingrandire il terminale a 80x25 (ora " + std::to_string(COLS) + "x" +
-                          std::to_string(LINES) + ")";
+    std::string message = "Terminale " + std::to_string(COLS) + "x" + std::to_string(LINES) +
+                          ": ingrandirlo a 80x25 o Ctrl+C per uscire";
     erase();
     attrset(A_NORMAL);
     mvaddnstr(0, 0, message.c_str(), COLS);
     curs_set(0);
     refresh();
     sleepForInput(kNoDeadline);
+    // Keys typed meanwhile stay queued, but Ctrl+C ends the program as an interrupt would:
+    // with the keys raw, nothing else lets the user out of this wait.
+    std::size_t before = queue_.size();
     readInput();
+    for (std::size_t i = before; i < queue_.size(); ++i)
+      if (queue_[i].charCode == key::kCtrlC) raise(SIGINT);
     handleResize();
   }
   drawAll();

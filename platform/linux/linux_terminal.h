@@ -17,7 +17,8 @@ struct screen;  // ncurses' SCREEN
 // The 80x25 screen is drawn at the top left of the terminal; code page 437 bytes show as
 // their Unicode characters. A terminal smaller than 80x25 shows a one-line message instead,
 // and every screen operation waits until it is large enough again, then draws the whole
-// screen. Every operation is on the terminal when it returns.
+// screen; keys typed meanwhile stay queued, except Ctrl+C, which ends the program as SIGINT
+// does. Every operation is on the terminal when it returns.
 //
 // Keys arrive raw (Ctrl+C, Ctrl+S, Ctrl+\ are keys, not signals) and are decoded with
 // decodeKey into a queue; a lone Esc arrives after 25 ms. Waits sleep in poll().
@@ -90,7 +91,7 @@ class LinuxTerminal : public Screen, public Keyboard {
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   CursorShape shape_ = CursorShape::Underline;
-  int shownStyle_ = -1;  // the cursor style last sent to the terminal
+  int shownStyle_ = -1;             // the cursor style last sent to the terminal
   std::array<short, 256> pairs_{};  // colour pair of (foreground, background), 0 = none yet
   short nextPair_ = 1;
   std::deque<KeyPress> queue_;

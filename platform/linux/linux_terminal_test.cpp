@@ -1,0 +1,212 @@
+#include "platform/linux/linux_terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kChildVariable = "DOVIVOD2_TERMINAL_CHILD";
+constexpr const char* kEnded = "--- ended";
+
+void show(LinuxTerminal& terminal, int row, std::string_view text, int foreground = 7,
+          int background = 0) {
+  for (std::size_t i = 0; i < text.size() && i < 80; ++i)
+    terminal.putCell(row, static_cast<int>(i) + 1, static_cast<std::uint8_t>(text[i]), foreground,
+                     background);
+  for (std::size_t i = text.size(); i < 40; ++i)
+    terminal.putCell(row, static_cast<int>(i) + 1, ' ', foreground, background);
+}
+
+// The program the tests below run in a terminal: this test binary, with only the child
+// test, which shows every key press it takes until "q".
+TEST(LinuxTerminalChild, DISABLED_ShowKeys) {
+  if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "run by LinuxTerminalInTmux";
+  LinuxClock clock;
+  LinuxTerminal terminal(clock);
+  // "à", "è", a control code's glyph and a block, in code page 437
+  show(terminal, 1, "child " + std::to_string(getpid()) + " \x85\x8A\x01\xDB");
+  show(terminal, 2, "reverse", 0, 7);
+  bool early = terminal.waitForKey(clock.now() + kCyclesPerSecond / 20);
+  show(terminal, 3, early ? "key before ready" : "ready");
+  // The first key, and what comes with it, is typed ahead and dropped.
+  terminal.waitForKey(kNoDeadline);
+  clock.sleepUntil(clock.now() + kCyclesPerSecond / 5);
+  terminal.discardWaiting();
+  show(terminal, 3, terminal.takeKey() ? "not discarded" : "discarded");
+  for (int n = 1;; ++n) {
+    terminal.waitForKey(kNoDeadline);
+    auto key = terminal.takeKey();
+    if (!key) {
+      show(terminal, 4, "woke with no key");
+      continue;
+    }
+    show(terminal, 4,
+         "key " + std::to_string(n) + ": " + std::to_string(key->charCode) + "/" +
+             std::to_string(key->scanCode));
+    if (key->charCode == 'q') break;
+  }
+}
+
+std::string selfPath() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+struct ChildRun {
+  explicit ChildRun(int columns = 80, int rows = 25)
+      : directory(makeDirectory()),
+        tmux(std::string(kChildVariable) + "=1 " + shellQuoted(selfPath()) +
+                 " --gtest_also_run_disabled_tests"
+                 " --gtest_filter=LinuxTerminalChild.DISABLED_ShowKeys; echo $? > " +
+                 shellQuoted(directory + "/status") + "; stty -a > " +
+                 shellQuoted(directory + "/stty") + "; echo " + kEnded + "; exec sleep 600",
+             columns, rows) {}
+  ~ChildRun() {
+    std::error_code ignored;
+    fs::remove_all(directory, ignored);
+  }
+  static std::string makeDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "dovivod2-child-XXXXXX").string();
+    return mkdtemp(pattern.data()) ? pattern : throw std::runtime_error("no temp directory");
+  }
+  std::string file(const char* name) {
+    std::ifstream in(directory + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The child's process id, from its first row.
+  std::string pid() {
+    for (const auto& line : tmux.lines())
+      if (line.rfind("child ", 0) == 0) return line.substr(6, line.find(' ', 6) - 6);
+    return "";
+  }
+  std::string directory;
+  TmuxSession tmux;
+};
+
+TEST(LinuxTerminalInTmux, KeysArriveAsPcKeyPresses) {
+  ChildRun run;
+  ASSERT_TRUE(run.tmux.waitForLine("ready")) << run.tmux.screen();
+  EXPECT_TRUE(run.tmux.showsLine("child " + run.pid() + " àè☺█")) << run.tmux.screen();
+  run.tmux.tmux("send-keys -t =t: a b c Up");
+  ASSERT_TRUE(run.tmux.waitForLine("discarded")) << run.tmux.screen();
+
+  struct Case {
+    const char* tmuxKey;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Enter", "13/28"},  {"Escape", "27/1"},   {"à", "133/0"},     {"è", "138/0"},
+      {"C-c", "3/46"},     {"C-s", "19/31"},     {"C-\\", "28/43"},  {"C-]", "29/27"},
+      {"C-j", "10/36"},    {"Tab", "9/15"},      {"BTab", "0/15"},   {"BSpace", "8/14"},
+      {"C-h", "8/14"},     {"Up", "0/72"},       {"Down", "0/80"},   {"Left", "0/75"},
+      {"Right", "0/77"},   {"Home", "0/71"},     {"End", "0/79"},    {"PPage", "0/73"},
+      {"NPage", "0/81"},   {"IC", "0/82"},       {"DC", "0/83"},     {"F1", "0/59"},
+      {"F10", "0/68"},     {"F12", "0/134"},     {"S-F1", "0/84"},   {"C-F2", "0/95"},
+      {"C-Left", "0/115"}, {"C-Right", "0/116"}, {"C-End", "0/117"}, {"C-NPage", "0/118"},
+      {"C-Home", "0/119"}, {"M-x", "0/45"},      {"n", "110/49"},    {"M", "77/50"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    run.tmux.sendKey(c.tmuxKey);
+    std::string expected = "key " + std::to_string(++n) + ": " + c.shown;
+    EXPECT_TRUE(run.tmux.waitForLine(expected, 5)) << c.tmuxKey << "\n" << run.tmux.screen();
+  }
+  run.tmux.sendKey("q");
+  EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
+  EXPECT_EQ(run.file("status"), "0\n");
+}
+
+// After every way out the terminal is as before: the shell's screen, the cursor shown,
+// the line discipline's modes; the last screen stays readable.
+TEST(LinuxTerminalInTmux, GivesTheTerminalBackOnEveryWayOut) {
+  struct Case {
+    const char* how;  // a key to type, or a signal to send
+    const char* status;
+  };
+  const Case cases[] = {
+      {"q", "0\n"},     {"TERM", "143\n"}, {"INT", "130\n"},
+      {"HUP", "129\n"}, {"SEGV", "139\n"}, {"ABRT", "134\n"},
+  };
+  for (const auto& c : cases) {
+    ChildRun run;
+    ASSERT_TRUE(run.tmux.waitForLine("ready")) << c.how << "\n" << run.tmux.screen();
+    run.tmux.sendKey("x");  // typed ahead, dropped
+    ASSERT_TRUE(run.tmux.waitForLine("discarded")) << c.how;
+    std::string pid = run.pid();
+    ASSERT_FALSE(pid.empty()) << run.tmux.screen();
+    EXPECT_EQ(run.tmux.paneFormat("#{alternate_on} #{cursor_flag}"), "1 1") << c.how;
+    if (std::string(c.how) == "q") {
+      run.tmux.sendKey("q");
+    } else {
+      ASSERT_EQ(std::system(("kill -" + std::string(c.how) + " " + pid).c_str()), 0);
+    }
+    ASSERT_TRUE(run.tmux.waitForLine(kEnded)) << c.how << "\n" << run.tmux.screen();
+    EXPECT_EQ(run.file("status"), c.status) << c.how;
+    EXPECT_EQ(run.tmux.paneFormat("#{alternate_on} #{cursor_flag}"), "0 1") << c.how;
+    std::string modes = " " + run.file("stty");
+    for (char& ch : modes) ch = ch == '\n' ? ' ' : ch;
+    for (const char* mode : {" icanon", " echo ", " isig", " icrnl", " opost"})
+      EXPECT_NE(modes.find(mode), std::string::npos) << c.how << ": " << mode << "\n" << modes;
+    // The last screen, printed on the shell's screen.
+    EXPECT_TRUE(run.tmux.showsLine("child " + pid + " àè☺█")) << c.how << run.tmux.screen();
+    EXPECT_TRUE(run.tmux.showsLine("discarded")) << c.how << "\n" << run.tmux.screen();
+  }
+}
+
+TEST(LinuxTerminalInTmux, WaitsWhileTheTerminalIsTooSmall) {
+  ChildRun run(60, 20);
+  ASSERT_TRUE(run.tmux.waitForLine("Terminale 60x20: ingrandirlo a 80x25 o Ctrl+C per uscire"))
+      << run.tmux.screen();
+  run.tmux.resize(100, 30);
+  ASSERT_TRUE(run.tmux.waitForLine("ready")) << run.tmux.screen();
+  run.tmux.sendKey("x");
+  ASSERT_TRUE(run.tmux.waitForLine("discarded"));
+  run.tmux.resize(80, 24);
+  ASSERT_TRUE(run.tmux.waitForLine("Terminale 80x24: ingrandirlo a 80x25 o Ctrl+C per uscire"))
+      << run.tmux.screen();
+  run.tmux.sendKey("k");  // typed while too small: kept
+  run.tmux.resize(80, 25);
+  ASSERT_TRUE(run.tmux.waitForLine("key 1: 107/37")) << run.tmux.screen();
+  EXPECT_TRUE(run.tmux.showsLine("reverse"));  // the whole screen drawn again
+
+  // Ctrl+C is the way out while waiting.
+  run.tmux.resize(70, 25);
+  ASSERT_TRUE(run.tmux.waitForLine("Terminale 70x25: ingrandirlo a 80x25 o Ctrl+C per uscire"))
+      << run.tmux.screen();
+  run.tmux.sendKey("C-c");
+  ASSERT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
+  EXPECT_EQ(run.file("status"), "130\n");
+}
+
+TEST(LinuxTerminal, RefusesWithoutATerminal) {
+  int saved = dup(STDIN_FILENO);
+  int null = open("/dev/null", O_RDONLY);
+  ASSERT_GE(null, 0);
+  dup2(null, STDIN_FILENO);
+  close(null);
+  LinuxClock clock;
+  try {
+    LinuxTerminal terminal(clock);
+    ADD_FAILURE() << "set up a terminal on /dev/null";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("terminal"), std::string::npos) << e.what();
+  }
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+}
+
+}  // namespace
