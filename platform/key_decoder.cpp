@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -159,6 +160,21 @@ std::vector<KeySequence> extraKeySequences() {
       {"\033[F", ownkey::kEnd},
       {"\033OM", ownkey::kKeypadEnter},
   };
+  // The plain keys as xterm and its kind send them, for terminal descriptions that lack them
+  // (TERM=linux or vt100 in an xterm-like terminal): bound to ncurses' own codes.
+  const KeySequence plain[] = {
+      {"\033[A", KEY_UP},      {"\033[B", KEY_DOWN},    {"\033[C", KEY_RIGHT},
+      {"\033[D", KEY_LEFT},    {"\033OA", KEY_UP},      {"\033OB", KEY_DOWN},
+      {"\033OC", KEY_RIGHT},   {"\033OD", KEY_LEFT},    {"\033[2~", KEY_IC},
+      {"\033[3~", KEY_DC},     {"\033[5~", KEY_PPAGE},  {"\033[6~", KEY_NPAGE},
+      {"\033[Z", KEY_BTAB},    {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},
+      {"\033OR", KEY_F(3)},    {"\033OS", KEY_F(4)},    {"\033[11~", KEY_F(1)},
+      {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)},  {"\033[14~", KEY_F(4)},
+      {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},  {"\033[18~", KEY_F(7)},
+      {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},  {"\033[21~", KEY_F(10)},
+      {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
+  };
+  sequences.insert(sequences.end(), std::begin(plain), std::end(plain));
   // F1 to F12 with Shift (2), Alt (3) or Ctrl (5) as xterm sends them, for terminal
   // descriptions that lack them: bound to the function key numbers ncurses uses.
   const char* const finals[12] = {"1;%dP",  "1;%dQ",  "1;%dR",  "1;%dS",  "15;%d~", "17;%d~",

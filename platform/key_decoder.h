@@ -41,7 +41,9 @@ struct KeySequence {
 
 // The sequences terminals commonly send for Ctrl+Left/Right/Home/End/PgDn (xterm and rxvt
 // styles), the Home and End variants, keypad Enter (Esc O M), F1 to F12 with Shift, Ctrl or
-// Alt (bound to ncurses' codes KEY_F(13) and up), and Alt with a letter, digit, "-" or "=".
+// Alt (bound to ncurses' codes KEY_F(13) and up), and Alt with a letter, digit, "-" or "=";
+// also xterm's arrows, editing keys and F1 to F12, bound to ncurses' own codes. The terminal
+// binds only those that its description does not already give a standard key.
 std::vector<KeySequence> extraKeySequences();
 
 // Terminfo's extended key capabilities (kLFT5 and the like) and the own code each stands for.

@@ -102,11 +102,11 @@ TEST(KeyDecoder, EveryDefinedSequenceDecodesToAKnownKey) {
     ASSERT_GE(s.sequence.size(), 2u);
     EXPECT_EQ(s.sequence[0], '\033') << s.sequence;
     EXPECT_TRUE(seen.emplace(s.sequence, s.code).second) << "twice: " << s.sequence.substr(1);
-    EXPECT_TRUE(s.code > KEY_MAX || (s.code > KEY_F(12) && s.code <= KEY_F(60)))
-        << s.sequence.substr(1);
     auto key = decodeKey(code(s.code));
     ASSERT_TRUE(key.has_value()) << s.sequence.substr(1);
   }
+  EXPECT_EQ(show(decodeKey(code(seen["\033OP"]))), "0/59");       // F1
+  EXPECT_EQ(show(decodeKey(code(seen["\033[3~"]))), "0/83");      // Del
   EXPECT_EQ(show(decodeKey(code(seen["\033[1;2P"]))), "0/84");    // Shift+F1
   EXPECT_EQ(show(decodeKey(code(seen["\033[24;5~"]))), "0/138");  // Ctrl+F12
   EXPECT_EQ(show(decodeKey(code(seen["\033[15;3~"]))), "0/108");  // Alt+F5
