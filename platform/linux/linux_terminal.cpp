@@ -156,6 +156,7 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   action.sa_handler = onResize;
   sigaction(SIGWINCH, &action, &previousActions[SIGWINCH]);
   action.sa_handler = leaveOnSignal;
+  sigfillset(&action.sa_mask);  // no second way out while the first gives the terminal back
   for (int s : kExitSignals) sigaction(s, &action, &previousActions[s]);
   // Reset to the default on entry and not blocked, so that raising it again takes effect.
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
