@@ -48,7 +48,12 @@ class TmuxSession {
         std::to_string(columns) + " -y " + std::to_string(rows) + " " + shellQuoted(command) +
         " \\; set -g window-size manual");
   }
-  ~TmuxSession() { tmux("kill-server"); }
+  ~TmuxSession() {
+    std::string socket = paneFormat("#{socket_path}");
+    tmux("kill-server");
+    // tmux leaves the socket behind.
+    if (socket.find(server_) != std::string::npos) unlink(socket.c_str());
+  }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
