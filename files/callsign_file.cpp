@@ -57,9 +57,8 @@ std::string CallsignFile::slotText(int k) const {
 }
 
 bool CallsignFile::isSendable(std::string_view callsign) {
-  return !callsign.empty() && std::all_of(callsign.begin(), callsign.end(), [](char c) {
-    return c >= '/' && c <= 'Z';
-  });
+  return !callsign.empty() &&
+         std::all_of(callsign.begin(), callsign.end(), [](char c) { return c >= '/' && c <= 'Z'; });
 }
 
 std::string CallsignFile::drawCallsign() {

@@ -165,7 +165,10 @@ TEST_F(CallsignFileTest, LowerCaseLettersAreDrawnAsCapitals) {
 }
 
 TEST_F(CallsignFileTest, SlotsWithoutMorseSignsAreDrawnAgain) {
-  std::string unusable = record({"", " OK1XYZ", "A B", "\xe4" "BC", "DL1-X"});
+  std::string unusable = record({"", " OK1XYZ", "A B",
+                                 "\xe4"
+                                 "BC",
+                                 "DL1-X"});
   std::string nul = record({"", "", "", "", ""});
   nul.replace(0, 80, std::string(80, '\0'));
   files.writeBytes("calls.ped", unusable + nul + record({"", "", "G4/ZZ9", "", ""}) + nul);

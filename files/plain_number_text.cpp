@@ -19,9 +19,9 @@ std::string plainNumberText(float value) {
   // Sixteen significant digits of the exact value first; the seven kept are then rounded by
   // the eighth digit alone, so ...4999 stays down even when the digits beyond would round up.
   char buffer[32];
-  const auto done = std::to_chars(buffer, buffer + sizeof buffer,
-                                  std::fabs(static_cast<double>(value)),
-                                  std::chars_format::scientific, 15);
+  const auto done =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(static_cast<double>(value)),
+                    std::chars_format::scientific, 15);
   const std::string scientific(buffer, done.ptr);  // d.ddddddddddddddde+XX
   const std::string sixteen = scientific.substr(0, 1) + scientific.substr(2, 15);
   int exponent = std::stoi(scientific.substr(scientific.find('e') + 1));

@@ -39,9 +39,9 @@ TEST(PlainNumberText, SinglesKeepSevenDigitsInFixedOrExponentForm) {
       {-0.0f, " 0"},
       {100.0f, " 100"},
       {1234.567f, " 1234.567"},
-      {123456.75f, " 123456.8"},          // the eighth digit 5 raises the seventh
-      {1e-7f, " .0000001"},               // e + n = -6: still fixed
-      {1.5e-7f, " 1.5E-07"},              // e = -8: exponent form
+      {123456.75f, " 123456.8"},           // the eighth digit 5 raises the seventh
+      {1e-7f, " .0000001"},                // e + n = -6: still fixed
+      {1.5e-7f, " 1.5E-07"},               // e = -8: exponent form
       {9.999999682655225e-23f, " 1E-22"},  // 9999999|68...: the carry runs out of all nines
       {-3000000.0f, "-3000000"},
       {FLT_MAX, " 3.402823E+38"},

@@ -42,9 +42,8 @@ TEST(RandomSource, SeedXorsTheUpperWordsOfTheWidenedSecondsIntoBits8To23) {
     RandomSource random;
     random.nextUnit();  // state 0xB49EC3: its low byte must survive the seeding
     random.seedFromClock(c.time);
-    EXPECT_EQ(random.state(), c.upperBits | 0xC3)
-        << c.time.hours << ":" << c.time.minutes << ":" << c.time.seconds << "."
-        << c.time.hundredths;
+    EXPECT_EQ(random.state(), c.upperBits | 0xC3) << c.time.hours << ":" << c.time.minutes << ":"
+                                                  << c.time.seconds << "." << c.time.hundredths;
   }
 }
 

@@ -83,9 +83,8 @@ void SettingsFile::createInitial(std::int16_t tone, float dotTicks, float bestSp
   replaceWith(line.bytes());
 }
 
-void SettingsFile::save(std::int16_t tone, float dotTicks, float evaluation,
-                        float bestEvaluation, float maxSpeed, float bestSpeed, float totalScore,
-                        float bestScore) {
+void SettingsFile::save(std::int16_t tone, float dotTicks, float evaluation, float bestEvaluation,
+                        float maxSpeed, float bestSpeed, float totalScore, float bestScore) {
   SettingsLine line;
   line.item(plainNumberText(tone));
   line.zoneBlanks();

@@ -25,10 +25,10 @@ int raisedNumber(const std::function<void()>& step) {
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
-const std::string kInitialFile = " 800" + blanks(10) + " 0" + blanks(12) + "-999" + blanks(10) +
-                                 " 0" + blanks(12) + " 0 \r\n";
-const std::string kWorkedExample = " 800" + blanks(10) + " .99" + blanks(10) + " 87.5" +
-                                   blanks(9) + " 110.303" + blanks(6) + " 1234.567" + blanks(5);
+const std::string kInitialFile =
+    " 800" + blanks(10) + " 0" + blanks(12) + "-999" + blanks(10) + " 0" + blanks(12) + " 0 \r\n";
+const std::string kWorkedExample = " 800" + blanks(10) + " .99" + blanks(10) + " 87.5" + blanks(9) +
+                                   " 110.303" + blanks(6) + " 1234.567" + blanks(5);
 
 struct SettingsFileTest : ::testing::Test {
   SimFileSystem files;
@@ -74,9 +74,9 @@ TEST_F(SettingsFileTest, ThirteenCharacterValueIsFollowedByAWholeZone) {
   EXPECT_EQ(expected.size(), 70u + 14u);
   // The column count runs on across items: two full zones in a row push 28 more.
   settings.save(-32768, 12345678.0f, 0, 12345678.0f, 0, 0, 0, 0);
-  EXPECT_EQ(files.readBytes("zovuvad3.cfg"), "-32768" + blanks(8) + " 1.234568E+07" +
-                                                 blanks(15) + " 1.234568E+07" + blanks(15) +
-                                                 " 0" + blanks(12) + " 0" + blanks(12));
+  EXPECT_EQ(files.readBytes("zovuvad3.cfg"), "-32768" + blanks(8) + " 1.234568E+07" + blanks(15) +
+                                                 " 1.234568E+07" + blanks(15) + " 0" + blanks(12) +
+                                                 " 0" + blanks(12));
 }
 
 TEST_F(SettingsFileTest, SaveKeepsTheStoredBestUnlessStrictlyBeaten) {
@@ -101,7 +101,11 @@ TEST_F(SettingsFileTest, LoadReadsLooseForms) {
       {"tone halves down", "800.5 0 0 0 0", {800, 0, 0, 0, 0}},
       {"radix and exponents", "&H320 1D1 &O17 2.5e-1 +3", {800, 10, 15, 0.25f, 3}},
       {"rest not read", "1 2 3 4 5 6 junk\x1A", {1, 2, 3, 4, 5}},
-      {"NUL and 0x1A", std::string("8\0" "00 1 2 3 4\x1A 9", 16), {800, 1, 2, 3, 4}},
+      {"NUL and 0x1A",
+       std::string("8\0"
+                   "00 1 2 3 4\x1A 9",
+                   16),
+       {800, 1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     files.writeBytes("zovuvad3.cfg", c.bytes);
@@ -132,7 +136,8 @@ TEST_F(SettingsFileTest, LoadErrors) {
 
 TEST_F(SettingsFileTest, CountTextCannotNameAnotherDirectory) {
   files.writeBytes("zovuvad3.cfg", kInitialFile);
-  for (const std::string& text : {std::string("/../3"), std::string("a/b"), std::string("3\0x", 3)}) {
+  for (const std::string& text :
+       {std::string("/../3"), std::string("a/b"), std::string("3\0x", 3)}) {
     SettingsFile outside(files, text);
     EXPECT_EQ(raisedNumber([&] { outside.load(); }), 64) << text;
     EXPECT_EQ(raisedNumber([&] { outside.createInitial(800, 0, 0, 0); }), 64) << text;
@@ -186,8 +191,8 @@ TEST_F(SettingsFileTest, LeftoverTemporaryFileIsPassedOver) {
   EXPECT_EQ(files.readBytes("zovuvad3.cfg"), kWorkedExample);
   EXPECT_EQ(files.readBytes("zovuvad3.cfg.tmp"), "left by a save that was cut off");
   EXPECT_EQ(files.listing(), (std::vector<std::string>{"zovuvad3.cfg", "zovuvad3.cfg.tmp"}));
-  EXPECT_EQ(files.opens().back(), std::make_pair(std::string("zovuvad3.cfg.tmp1"),
-                                                 OpenMode::CreateNew));
+  EXPECT_EQ(files.opens().back(),
+            std::make_pair(std::string("zovuvad3.cfg.tmp1"), OpenMode::CreateNew));
 }
 
 // The same round on the real file layer, in a directory of its own.

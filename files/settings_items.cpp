@@ -31,16 +31,19 @@ ItemNumber parseItem(std::string_view raw) {
     if (c != '\t' && c != '\n') text += c;
   }
   ItemNumber number;
-  if (text.size() >= 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h' ||
-                                             text[1] == 'O' || text[1] == 'o')) {
+  if (text.size() >= 2 && text[0] == '&' &&
+      (text[1] == 'H' || text[1] == 'h' || text[1] == 'O' || text[1] == 'o')) {
     const int radix = (text[1] == 'H' || text[1] == 'h') ? 16 : 8;
     number.radixInteger = true;
     for (std::size_t i = 2; i < text.size(); ++i) {
       const char c = text[i];
       int digit = -1;
-      if (isDigit(c)) digit = c - '0';
-      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+      if (isDigit(c))
+        digit = c - '0';
+      else if (c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
+      else if (c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
       if (digit < 0 || digit >= radix) break;
       number.integerValue = number.integerValue * radix + digit;
     }
@@ -77,11 +80,10 @@ ItemNumber parseItem(std::string_view raw) {
   const std::string digits = whole + fraction;
   const auto firstSignificant = digits.find_first_not_of('0');
   if (firstSignificant != std::string::npos) {
-    number.order = static_cast<long>(whole.size()) - static_cast<long>(firstSignificant) +
-                   exponent;
+    number.order = static_cast<long>(whole.size()) - static_cast<long>(firstSignificant) + exponent;
   }
-  number.decimal = sign + (whole.empty() ? "0" : whole) + "." + fraction + "e" +
-                   std::to_string(exponent);
+  number.decimal =
+      sign + (whole.empty() ? "0" : whole) + "." + fraction + "e" + std::to_string(exponent);
   return number;
 }
 
