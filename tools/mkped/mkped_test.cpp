@@ -40,7 +40,7 @@ TEST(SendableCallsign, UpperCasesAndKeepsOnlySlashDigitsAndLetters) {
 
 TEST(PlainList, TakesTheFirstWordOfLinesAndSkipsCommentsAndBlankLines) {
   const std::string list =
-      "#\n"
+      "\xEF\xBB\xBF#\n"  // a byte order mark before the comment
       "# Release 2023.05.02.00\n"
       "\n"
       "dl2xyz\n"

@@ -16,6 +16,8 @@ std::string_view firstWord(std::string_view line) {
 
 void readPlainList(std::string_view text, std::string_view sourceName,
                    CallsignCollector& collector) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // Windows editors write it
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   SourcePlace place{std::string(sourceName), 0};
   while (!text.empty()) {
     std::size_t end = text.find('\n');
