@@ -18,11 +18,10 @@ target_link_libraries(dovivod2-mkped PRIVATE mkped)
 install(TARGETS dovivod2-mkped RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The readback tests draw through the trainer's own CallsignFile.
-set(mkped_test_sources ${mkped_dir}/mkped_test.cpp ${mkped_dir}/adif_log_test.cpp)
-if(EXISTS ${CMAKE_SOURCE_DIR}/files/callsign_file.cpp)
-  list(APPEND mkped_test_sources ${mkped_dir}/mkped_readback_test.cpp)
-endif()
-add_executable(mkped_tests ${mkped_test_sources})
+add_executable(mkped_tests
+  ${mkped_dir}/mkped_test.cpp
+  ${mkped_dir}/adif_log_test.cpp
+  ${mkped_dir}/mkped_readback_test.cpp)
 target_link_libraries(mkped_tests PRIVATE mkped dovivod2core GTest::gtest_main)
 target_compile_definitions(mkped_tests PRIVATE
   MKPED_BINARY="$<TARGET_FILE:dovivod2-mkped>"

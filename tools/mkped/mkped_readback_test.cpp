@@ -101,6 +101,14 @@ TEST(MkpedReadback, TheInstalledContestListGivesOnlySendableCallsigns) {
   EXPECT_EQ(std::filesystem::file_size(output),
             static_cast<std::uintmax_t>(file.recordCount()) * 80);
 
+  // The trainer draws again past a slot it cannot send, so every slot is looked at too.
+  for (std::int64_t n = 1; n <= file.recordCount(); ++n) {
+    file.readRecord(n);
+    for (int slot = 0; slot < 5; ++slot) {
+      ASSERT_TRUE(isSendable(slotText(file, slot))) << "record " << n << " slot " << slot + 1;
+    }
+  }
+
   std::set<std::string> drawn;
   for (int i = 0; i < 5000; ++i) {
     const std::string callsign = file.drawCallsign();
