@@ -70,7 +70,6 @@ void readAdifLog(std::string_view text, std::string_view sourceName,
   auto placeAt = [&](std::size_t position) {
     return SourcePlace{std::string(sourceName), lines.lineAt(position)};
   };
-
   auto placeOnLine = [&](std::size_t line) { return SourcePlace{std::string(sourceName), line}; };
   // The header's free text may hold "<" of its own, so it is skipped whole, not parsed.
   std::size_t pos = 0;
