@@ -22,17 +22,28 @@ bool isRefusedScanCode(std::uint8_t scan) {
 
 EditKey scanKeyOf(std::uint8_t scan) {
   switch (scan) {
-    case 0: return EditKey::Interrupt;  // Ctrl+Break
-    case key::kLeft: return EditKey::Left;
-    case key::kRight: return EditKey::Right;
-    case key::kHome: return EditKey::Home;
-    case key::kEnd: return EditKey::End;
-    case key::kCtrlLeft: return EditKey::WordLeft;
-    case key::kCtrlRight: return EditKey::WordRight;
-    case key::kCtrlEnd: return EditKey::EraseToEnd;
-    case key::kIns: return EditKey::ToggleInsert;
-    case key::kDel: return EditKey::Delete;
-    default: break;
+    case 0:
+      return EditKey::Interrupt;  // Ctrl+Break
+    case key::kLeft:
+      return EditKey::Left;
+    case key::kRight:
+      return EditKey::Right;
+    case key::kHome:
+      return EditKey::Home;
+    case key::kEnd:
+      return EditKey::End;
+    case key::kCtrlLeft:
+      return EditKey::WordLeft;
+    case key::kCtrlRight:
+      return EditKey::WordRight;
+    case key::kCtrlEnd:
+      return EditKey::EraseToEnd;
+    case key::kIns:
+      return EditKey::ToggleInsert;
+    case key::kDel:
+      return EditKey::Delete;
+    default:
+      break;
   }
   return isRefusedScanCode(scan) ? EditKey::Refuse : EditKey::Nothing;
 }
@@ -44,27 +55,47 @@ EditKey editKeyOf(KeyPress press) {
   if (press.charCode == 0 || (press.charCode == 224 && press.scanCode != 0))
     return scanKeyOf(press.scanCode);
   switch (press.charCode) {
-    case 2: return EditKey::WordLeft;    // Ctrl+B
-    case key::kCtrlC: return EditKey::Interrupt;
-    case 5: return EditKey::EraseToEnd;  // Ctrl+E
-    case 6: return EditKey::WordRight;   // Ctrl+F
-    case 7: return EditKey::Refuse;      // Ctrl+G
-    case key::kBackspace: return EditKey::Backspace;
-    case key::kTab: return EditKey::Tab;
-    case key::kCtrlJ: return EditKey::InsertOff;
-    case 11: return EditKey::Home;       // Ctrl+K
-    case 12: return EditKey::Refuse;     // Ctrl+L
-    case key::kEnter: return EditKey::Enter;
-    case 14: return EditKey::End;        // Ctrl+N
-    case 18: return EditKey::ToggleInsert;  // Ctrl+R
-    case 20: return EditKey::Nothing;    // Ctrl+T: the trainer has no key labels to show
-    case 21: return EditKey::EraseAll;   // Ctrl+U
-    case key::kEsc: return EditKey::EraseAll;
-    case 28: return EditKey::Right;      // Ctrl+backslash
-    case 29: return EditKey::Left;       // Ctrl+]
+    case 2:
+      return EditKey::WordLeft;  // Ctrl+B
+    case key::kCtrlC:
+      return EditKey::Interrupt;
+    case 5:
+      return EditKey::EraseToEnd;  // Ctrl+E
+    case 6:
+      return EditKey::WordRight;  // Ctrl+F
+    case 7:
+      return EditKey::Refuse;  // Ctrl+G
+    case key::kBackspace:
+      return EditKey::Backspace;
+    case key::kTab:
+      return EditKey::Tab;
+    case key::kCtrlJ:
+      return EditKey::InsertOff;
+    case 11:
+      return EditKey::Home;  // Ctrl+K
+    case 12:
+      return EditKey::Refuse;  // Ctrl+L
+    case key::kEnter:
+      return EditKey::Enter;
+    case 14:
+      return EditKey::End;  // Ctrl+N
+    case 18:
+      return EditKey::ToggleInsert;  // Ctrl+R
+    case 20:
+      return EditKey::Nothing;  // Ctrl+T: the trainer has no key labels to show
+    case 21:
+      return EditKey::EraseAll;  // Ctrl+U
+    case key::kEsc:
+      return EditKey::EraseAll;
+    case 28:
+      return EditKey::Right;  // Ctrl+backslash
+    case 29:
+      return EditKey::Left;  // Ctrl+]
     case 30:
-    case 31: return EditKey::Refuse;     // Ctrl+6, Ctrl+-: no letters
-    default: return EditKey::Character;
+    case 31:
+      return EditKey::Refuse;  // Ctrl+6, Ctrl+-: no letters
+    default:
+      return EditKey::Character;
   }
 }
 

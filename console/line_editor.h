@@ -11,7 +11,7 @@
 
 // What a key press asks of the line editor.
 enum class EditKey {
-  Character,     // put the character code at the cursor
+  Character,  // put the character code at the cursor
   Backspace,
   Delete,
   Left,          // Left, Ctrl+]
@@ -25,10 +25,10 @@ enum class EditKey {
   ToggleInsert,  // Ins, Ctrl+R
   Tab,
   Enter,
-  Interrupt,     // Ctrl+C, Ctrl+Break
-  InsertOff,     // Ctrl+J: nothing, except that insert mode ends
-  Nothing,       // F1 to F12, Ctrl+T and the presses the key poll drops
-  Refuse,        // a key the editor does not know: a beep
+  Interrupt,  // Ctrl+C, Ctrl+Break
+  InsertOff,  // Ctrl+J: nothing, except that insert mode ends
+  Nothing,    // F1 to F12, Ctrl+T and the presses the key poll drops
+  Refuse,     // a key the editor does not know: a beep
 };
 
 // The meaning of a key press in the codes of platform/key_codes.h. Control codes other than

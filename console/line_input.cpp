@@ -76,22 +76,53 @@ std::string editLine(Console& console) {
     const std::string before = editor.text;
     bool accepted = true;
     switch (editKeyOf(press)) {
-      case EditKey::Character: accepted = editor.type(press.charCode); break;
-      case EditKey::Backspace: editor.backspace(); break;
-      case EditKey::Delete: editor.deleteUnderCursor(); break;
-      case EditKey::Left: editor.left(); break;
-      case EditKey::Right: accepted = editor.right(); break;
-      case EditKey::Home: editor.home(); break;
-      case EditKey::End: editor.end(); break;
-      case EditKey::WordLeft: editor.wordLeft(); break;
-      case EditKey::WordRight: editor.wordRight(); break;
-      case EditKey::EraseToEnd: editor.eraseToEnd(); break;
-      case EditKey::EraseAll: editor.eraseAll(); break;
-      case EditKey::ToggleInsert: editor.toggleInsert(); break;
-      case EditKey::Tab: accepted = editor.tab(); break;
-      case EditKey::InsertOff: editor.insert = false; break;
-      case EditKey::Nothing: break;
-      case EditKey::Refuse: accepted = false; break;
+      case EditKey::Character:
+        accepted = editor.type(press.charCode);
+        break;
+      case EditKey::Backspace:
+        editor.backspace();
+        break;
+      case EditKey::Delete:
+        editor.deleteUnderCursor();
+        break;
+      case EditKey::Left:
+        editor.left();
+        break;
+      case EditKey::Right:
+        accepted = editor.right();
+        break;
+      case EditKey::Home:
+        editor.home();
+        break;
+      case EditKey::End:
+        editor.end();
+        break;
+      case EditKey::WordLeft:
+        editor.wordLeft();
+        break;
+      case EditKey::WordRight:
+        editor.wordRight();
+        break;
+      case EditKey::EraseToEnd:
+        editor.eraseToEnd();
+        break;
+      case EditKey::EraseAll:
+        editor.eraseAll();
+        break;
+      case EditKey::ToggleInsert:
+        editor.toggleInsert();
+        break;
+      case EditKey::Tab:
+        accepted = editor.tab();
+        break;
+      case EditKey::InsertOff:
+        editor.insert = false;
+        break;
+      case EditKey::Nothing:
+        break;
+      case EditKey::Refuse:
+        accepted = false;
+        break;
       case EditKey::Enter:
         // The line end that follows is made from the end of the text, so that a wrapped
         // text is never written over.

@@ -79,10 +79,7 @@ TEST_F(LineInputTest, ThePromptIsAskedAgainWithItsQuestionMark) {
 
 TEST_F(LineInputTest, QuotesBlanksAndEmptyLines) {
   const std::pair<const char*, const char*> cases[] = {
-      {"  abc12  \r", "abc12"},
-      {"\"AB,C\"\r", "AB,C"},
-      {"\r", ""},
-      {"   \r", ""},
+      {"  abc12  \r", "abc12"},   {"\"AB,C\"\r", "AB,C"}, {"\r", ""}, {"   \r", ""},
       {"  \"  x \"  \r", "  x "},
   };
   for (auto [typed, item] : cases) {
@@ -165,7 +162,7 @@ TEST_F(LineInputTest, EditingKeysAsShownAndReturned) {
   const struct {
     const char* name;
     std::vector<KeyPress> keys;
-    const char* shown;     // the row, trailing blanks aside
+    const char* shown;  // the row, trailing blanks aside
     const char* returned;
   } cases[] = {
       {"tab", {a, b, {9, 15}, c}, "ab      c", "ab      c"},
@@ -176,15 +173,18 @@ TEST_F(LineInputTest, EditingKeysAsShownAndReturned) {
       {"right at end, last", {a, b, special(key::kRight)}, "ab", "ab"},
       {"esc", {a, b, c, {27, 1}, d}, "d", "d"},
       {"ctrl+u", {a, b, c, ctrl('U')}, "", ""},
-      {"ctrl+end", {a, b, c, d, ctrl('K'), {29, 27}, {28, 43}, {28, 43}, special(key::kCtrlEnd)},
-       "ab", "ab"},
+      {"ctrl+end",
+       {a, b, c, d, ctrl('K'), {29, 27}, {28, 43}, {28, 43}, special(key::kCtrlEnd)},
+       "ab",
+       "ab"},
       {"ctrl+e", {a, b, c, special(key::kLeft), ctrl('E')}, "ab", "ab"},
-      {"del", {a, b, c, ctrl('K'), special(key::kDel), special(key::kEnd), special(key::kDel)},
-       "bc", "bc"},
+      {"del",
+       {a, b, c, ctrl('K'), special(key::kDel), special(key::kEnd), special(key::kDel)},
+       "bc",
+       "bc"},
       {"end", {a, b, special(key::kHome), ctrl('N'), c}, "abc", "abc"},
       {"left at start", {a, ctrl('K'), special(key::kLeft), b}, "b", "b"},
-      {"insert then backspace", {a, b, c, ctrl('K'), ctrl('R'), d, {8, 14}, {8, 14}}, "bc",
-       "bc"},
+      {"insert then backspace", {a, b, c, ctrl('K'), ctrl('R'), d, {8, 14}, {8, 14}}, "bc", "bc"},
       {"control codes", {a, ctrl('A'), ctrl('Z'), {127, 14}}, "a\x01\x1a\x7f", "a\x01\x1a\x7f"},
       {"ctrl+t and f-keys", {a, ctrl('T'), special(key::kF1), special(key::kF12), b}, "ab", "ab"},
   };
@@ -216,8 +216,8 @@ TEST_F(LineInputTest, ATextWrapsAtColumn80AndFollowsTheScreenWhenItScrolls) {
   sim.keys.type("0123456789");  // wraps: row 24 scrolls up to row 23
   press({special(key::kHome), special(key::kIns)});
   sim.keys.type("Z");  // inserted at the start, which now stands on row 23
-  press({special(key::kEnd), KeyPress{8, 14}, KeyPress{8, 14}, KeyPress{8, 14},
-         KeyPress{8, 14}, KeyPress{8, 14}});
+  press({special(key::kEnd), KeyPress{8, 14}, KeyPress{8, 14}, KeyPress{8, 14}, KeyPress{8, 14},
+         KeyPress{8, 14}});
   press({kEnter});
   EXPECT_EQ(console.readLine("", false), "Z01234");
   EXPECT_EQ(row(22), "");  // one scroll only
@@ -263,7 +263,7 @@ TEST_F(LineInputTest, CtrlCAndCtrlBreakStopAtTheEndOfTheText) {
     EXPECT_EQ(con.row(), 11);
     EXPECT_EQ(con.column(), 18);
     EXPECT_EQ(other.screen.cursorShape(), CursorShape::Hidden);  // back to the visible flag
-    EXPECT_EQ(other.keys.scriptedLeft(), 11u);  // the caller discards those
+    EXPECT_EQ(other.keys.scriptedLeft(), 11u);                   // the caller discards those
   }
 }
 

@@ -155,9 +155,8 @@ std::string exponentForm(const Decimal& d, const Field& f) {
 
 std::string renderField(const Decimal& d, const Field& f) {
   const std::string scaled = scaledRounded(d, f.decimals);
-  const std::size_t split = scaled.size() > std::size_t(f.decimals)
-                                ? scaled.size() - std::size_t(f.decimals)
-                                : 0;
+  const std::size_t split =
+      scaled.size() > std::size_t(f.decimals) ? scaled.size() - std::size_t(f.decimals) : 0;
   std::string integerText = scaled.substr(0, split);
   std::string fraction = scaled.substr(split);
   fraction.insert(0, std::size_t(f.decimals) - fraction.size(), '0');

@@ -73,8 +73,8 @@ TEST(NumberTemplate, RendersEveryTemplateOfTheTrainer) {
       {"val.=## pt.", I{42}, "val.=42 pt."},
   };
   for (const Rendering& c : cases) {
-    std::string rendered = std::visit(
-        [&](auto v) { return NumberTemplate::render(c.numberTemplate, v); }, c.value);
+    std::string rendered =
+        std::visit([&](auto v) { return NumberTemplate::render(c.numberTemplate, v); }, c.value);
     EXPECT_EQ(rendered, c.written) << '"' << c.numberTemplate << "\" with " << show(c.value);
   }
 }
@@ -90,8 +90,7 @@ TEST(NumberTemplate, NoFieldOrAFieldOfMoreThan24PositionsIsError5) {
     }
     EXPECT_THROW(NumberTemplate::render(bad, std::int16_t{1}), RunError) << bad;
   }
-  EXPECT_EQ(NumberTemplate::render("########################", 1.0f),
-            std::string(23, ' ') + "1");
+  EXPECT_EQ(NumberTemplate::render("########################", 1.0f), std::string(23, ' ') + "1");
   EXPECT_EQ(NumberTemplate::render("############.############", 1.0f),
             std::string(11, ' ') + "1." + std::string(12, '0'));
 }
