@@ -29,6 +29,10 @@ class ClockDisplay {
   Cycles nextDueAt();
 
  private:
+  // Brings the countdown up to the steady clock's present tick, marking an update due when
+  // it ran out.
+  void countTicks();
+
   Console& console_;
   SystemClock& clock_;
   int periodTicks_ = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/file_system.h"
 
@@ -17,12 +18,15 @@ struct Settings {
 };
 
 // The text of one number in the settings line: sign position and digits for an integer,
-// seven significant digits in fixed or exponent form for a single-precision value.
+// seven significant digits in fixed or exponent form for a single-precision value (at most
+// 13 characters). An infinite or undefined value raises RunError(6).
 std::string plainNumberText(std::int16_t value);
 std::string plainNumberText(float value);
 
 // The settings file "zovuvad" + count text + ".cfg" in the current directory: numbers in
-// 14-column zones on one line. Each operation opens and closes the file.
+// 14-column zones on one line. Each operation opens and closes the file. A count text that
+// holds "/" or a NUL would name a file elsewhere: every operation refuses it with
+// RunError(64).
 class SettingsFile {
  public:
   SettingsFile(FileSystem& files, std::string maxErrorsText)
@@ -33,15 +37,24 @@ class SettingsFile {
   // Reads the five values. Raises RunError: 53 for a missing file, 62 for fewer than five
   // values, 6 for a value out of range, the file errors otherwise.
   Settings load();
-  // Writes the 61-byte initial file: tone, dotTicks, -999, bestSpeed, bestScore.
+  // Writes the initial line: tone, dotTicks, -999, bestSpeed, bestScore, then CR LF (61
+  // bytes for 800, 0, 0, 0). Written like save.
   void createInitial(std::int16_t tone, float dotTicks, float bestSpeed, float bestScore);
   // Rewrites the file with tone, dotTicks and, for each pair, the exercise's value when it
-  // is strictly greater than the stored best, else the stored best. The old file stays whole
-  // until the new one is on the disk.
+  // is strictly greater than the stored best, else the stored best; every item is followed
+  // by its zone's blanks and no line end. The new content goes to a temporary file beside
+  // the old one, is flushed to the disk and then renamed over it, so the old file stays
+  // whole until the new one is complete. Any failure removes the temporary file, leaves the
+  // old file as it was and raises the file error (61 disk full, 70, 75 refused, ...).
   void save(std::int16_t tone, float dotTicks, float evaluation, float bestEvaluation,
             float maxSpeed, float bestSpeed, float totalScore, float bestScore);
 
  private:
+  // The file's name, or RunError(64) for a count text that would leave the directory.
+  std::string path() const;
+  // Replaces the file by `content` through a temporary file and a rename.
+  void replaceWith(const std::string& content);
+
   FileSystem& files_;
   std::string maxErrorsText_;
 };

@@ -1,0 +1,356 @@
+// Whole exercises on the simulated platform: scripted keys in, captured screen rows, tones
+// and settings-file bytes out.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+
+#include "console/number_template.h"
+#include "exercise/exercise.h"
+#include "platform/key_codes.h"
+#include "platform/sim/sim_platform.h"
+
+namespace {
+
+// One 80-byte record holding the same callsign in all five slots, so every draw gives it.
+std::string recordOf(const std::string& callsign) {
+  std::string slot = callsign + std::string(12 - callsign.size(), ' ') + "    ";
+  std::string record;
+  for (int k = 0; k < 5; ++k) record += slot;
+  return record;
+}
+
+std::string zones(std::initializer_list<const char*> items) {
+  std::string line;
+  for (const char* item : items) {
+    line += item;
+    line += ' ';
+    line += std::string(14 - line.size() % 14, ' ');
+  }
+  return line;
+}
+
+struct Scenario : ::testing::Test {
+  SimPlatform sim;
+  std::optional<Exercise> exercise;
+
+  void SetUp() override { sim.files.writeBytes("Calls.ped", recordOf("QA1BCD")); }
+
+  // Runs the whole program with the given argument text; returns its exit status.
+  int run(const std::string& arguments) {
+    sim.process.arguments = {arguments};
+    exercise.emplace(sim.platform);
+    try {
+      exercise->run();
+    } catch (const ProgramExit& end) {
+      return end.status;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return -1;
+  }
+
+  std::string row(int r) { return sim.screen.trimmedRow(r); }
+  std::string at(int r, int column, std::size_t length) {
+    return sim.screen.rowText(r).substr(column - 1, length);
+  }
+  // The pitches of the Morse tones sent, one per callsign sent (the milestone left out).
+  std::vector<int> pitchesPerSend(std::size_t tonesPerSend) {
+    std::vector<int> pitches;
+    std::size_t count = 0;
+    for (const auto& sound : sim.tones.log()) {
+      if (sound.frequency == kSilence || sound.frequency == 2000 || sound.steps == 66) continue;
+      if (count++ % tonesPerSend == 0) pitches.push_back(sound.frequency);
+    }
+    return pitches;
+  }
+  // Q A 1 B C D: 4 + 2 + 5 + 4 + 4 + 3 elements.
+  static constexpr std::size_t kTonesOfQA1BCD = 22;
+};
+
+TEST_F(Scenario, FirstRunCreatesTheSettingsAsksTheSpeedAndSavesOnStop) {
+  sim.keys.type("\r");        // the introduction
+  sim.keys.type("60\r");      // the starting speed
+  sim.keys.type("\r");        // the header
+  sim.keys.type("qa1bcd\r");  // the answer, in small letters
+  sim.keys.type("n");
+
+  EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
+
+  EXPECT_EQ(row(1), "INSERISCI LA VELOCITA' ALLA QUALE VUOI INIZIARE L'ESERCIZIO:");
+  EXPECT_EQ(row(2), "  60");
+  EXPECT_EQ(row(5), "  Velocita=  60 CPM");
+  EXPECT_EQ(row(6), "  Suono= 800 Migliore val.=  -999.00 Migliore vel.=   0 CPM");
+  EXPECT_EQ(row(7), "Press enter to start");
+  EXPECT_EQ(row(11), std::string(14, ' ') + "QA1BCD" + std::string(21, ' ') + "Errori= 0");
+  EXPECT_EQ(sim.screen.reverseMarks(11), "");
+  EXPECT_EQ(row(12), std::string(14, ' ') + "QA1BCD" + std::string(20, ' ') +
+                         "  60 CPM - Massima velocit\x85=  60 CPM");
+  EXPECT_EQ(row(13), "");  // the five blanks that ran on
+  EXPECT_EQ(row(17), std::string(19, ' ') + "Tentativi=  1" + std::string(7, ' ') + "Errori=  0" +
+                         std::string(7, ' ') + "Valutazione=   100.00");
+  EXPECT_EQ(row(18), "");
+  EXPECT_EQ(row(20), " Press enter to repeat, n-enter to stop, frecce per cambiare velocit\x85 e suono");
+
+  // One error-free copy: a little faster, and the bests of this exercise are kept.
+  EXPECT_FLOAT_EQ(exercise->dotTicks, 1.82f - 0.01f);
+  EXPECT_EQ(sim.files.readBytes("zovuvad3.cfg"), zones({" 800", " 1.81", " 100", " 60", " 0"}));
+  EXPECT_EQ(pitchesPerSend(kTonesOfQA1BCD), std::vector<int>{800});
+  EXPECT_TRUE(sim.screen.bells().empty());
+  EXPECT_NE(sim.screen.cursorShape(), CursorShape::Hidden);  // shown again at the end
+}
+
+TEST_F(Scenario, ErrorsWithinTheLimitRepeatTheCallsignAtTheSamePitch) {
+  sim.keys.type("\r60\r\r");
+  sim.keys.type("QA1BC\r");   // one error: beep, pause, the same callsign again
+  sim.keys.type("QA1BCD\r");  // then right
+  sim.keys.type("n");
+
+  EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
+
+  EXPECT_EQ(pitchesPerSend(kTonesOfQA1BCD), (std::vector<int>{800, 800}));
+  ASSERT_EQ(sim.screen.bells().size(), 1u);
+  // The bell comes after the closing silences of the first send, the second send only after
+  // the two pauses of about a second each.
+  // A send is a tone and a silence per element and a gap per character: 22 x 2 + 6 sounds.
+  const auto& log = sim.tones.log();
+  ASSERT_EQ(log.size(), 100u);
+  EXPECT_GE(sim.screen.bells()[0], log[49].start + log[49].steps * kCyclesPerStep);
+  EXPECT_GE(log[50].start - sim.screen.bells()[0], 2 * 17 * kCyclesPerTick);
+  EXPECT_EQ(exercise->attempts, 1);
+  EXPECT_EQ(exercise->totalErrors, 0);  // the repeated errors do not count
+  EXPECT_FLOAT_EQ(exercise->dotTicks, 1.82f - 0.01f);
+  EXPECT_NEAR(exercise->maxSpeed, 60.0f, 0.001f);
+}
+
+TEST_F(Scenario, TooManyErrorsEndTheAttemptWithOneBeepAndASlowerSpeed) {
+  sim.keys.type("\r60\r\r");
+  sim.keys.type("Q1BCD\r");  // five errors, over the limit of 3
+  sim.keys.type("n");
+
+  EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
+
+  EXPECT_EQ(row(11), std::string(14, ' ') + "Q1BCD" + std::string(21, ' ') + "Errori= 5");
+  EXPECT_EQ(sim.screen.reverseMarks(11), std::string(15, ' ') + "^^^^");
+  EXPECT_EQ(pitchesPerSend(kTonesOfQA1BCD), std::vector<int>{800});
+  EXPECT_EQ(sim.screen.bells().size(), 1u);
+  EXPECT_FLOAT_EQ(exercise->dotTicks, 1.82f + 0.01f);
+  EXPECT_EQ(at(17, 40, 10), "Errori=  5");
+  EXPECT_EQ(at(17, 57, 21), "Valutazione=  -400.00");
+  EXPECT_EQ(exercise->maxSpeed, 0.0f);
+  // Nothing beat the stored best speed of 0: it is written back as it was.
+  EXPECT_EQ(sim.files.readBytes("zovuvad3.cfg"), zones({" 800", " 1.83", "-400", " 0", " 0"}));
+}
+
+TEST_F(Scenario, PitchShiftsAndScoringOverFiftyOneAttempts) {
+  auto script = [this](int attempts) {
+    sim.keys.type("\r60\r\r");
+    for (int i = 0; i < attempts; ++i) {
+      sim.keys.type("QA1BCD\r");
+      sim.keys.type(i + 1 == attempts ? "n" : "\r");
+    }
+  };
+  script(50);
+  ASSERT_EQ(run("Calls.ped,0"), kExitNormal);
+  const float totalAfter50 = exercise->totalScore;
+  EXPECT_GT(totalAfter50, 0.0f);
+  // The three-tone signal after the 50th prompt.
+  std::vector<int> milestone;
+  for (const auto& sound : sim.tones.log())
+    if (sound.steps == 66) milestone.push_back(sound.frequency);
+  EXPECT_EQ(milestone, (std::vector<int>{1000, 2000, 1000}));
+
+  sim.files.remove("zovuvad0.cfg");  // the second run starts afresh
+  sim.tones.clearLog();
+  script(51);
+  ASSERT_EQ(run("Calls.ped,0"), kExitNormal);
+  EXPECT_GT(exercise->points, 0.0f);
+  EXPECT_EQ(exercise->totalScore, totalAfter50);  // attempt 51 scores but adds nothing
+
+  std::vector<int> pitches = pitchesPerSend(kTonesOfQA1BCD);
+  ASSERT_EQ(pitches.size(), 51u);
+  const std::vector<int> first15 = {800, 800, 760, 800, 840, 760, 800, 800,
+                                    760, 840, 800, 760, 800, 800, 840};
+  EXPECT_EQ(std::vector<int>(pitches.begin(), pitches.begin() + 15), first15);
+  EXPECT_EQ(pitches[29], 840);  // the 30th: a multiple of 15
+
+  EXPECT_EQ(at(6, 57, 3), "Mig");  // the best score hides the "CPM" of the best speed
+  EXPECT_EQ(at(18, 40, 6), "Punti=");
+  EXPECT_EQ(at(18, 55, 17), "Punteggio totale=");
+}
+
+TEST_F(Scenario, ArrowKeysAndCapitalsStopAtTheirLimits) {
+  sim.keys.type("\r60\r\r");
+  sim.keys.type("QA1BCD\r");
+  for (int i = 0; i < 120; ++i) sim.keys.press(KeyPress{0, key::kUp});
+  for (int i = 0; i < 20; ++i) sim.keys.type("m");  // small letters do nothing
+  sim.keys.type("N");
+  for (int i = 0; i < 150; ++i) sim.keys.press(KeyPress{0, key::kRight});
+  sim.keys.type("\r");  // the next attempt, then back in the key loop
+  sim.keys.type("QA1BCD\r");
+  sim.keys.type(std::string(60, 'P'));
+  sim.keys.type(std::string(400, 'K'));
+  sim.keys.type("n");
+
+  EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
+  EXPECT_EQ(exercise->tone, 600);
+  EXPECT_LE(exercise->dotTicks, 0.1f);
+  EXPECT_GT(exercise->dotTicks, 0.1f - 0.01f);
+  // The second attempt is sent at the raised pitch.
+  EXPECT_EQ(pitchesPerSend(kTonesOfQA1BCD), (std::vector<int>{800, 1000}));
+  EXPECT_EQ(at(6, 9, 4), " 600");
+  EXPECT_EQ(at(5, 12, 8), NumberTemplate::render("#### CPM", 109.2f / exercise->dotTicks));
+}
+
+TEST_F(Scenario, RightArrowStopsAtTheSlowestSpeed) {
+  sim.keys.type("\r60\r\r");
+  sim.keys.type("QA1BCD\r");
+  for (int i = 0; i < 150; ++i) sim.keys.press(KeyPress{0, key::kRight});
+  sim.keys.type("M");
+  sim.keys.type("n");
+  EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
+  EXPECT_GE(exercise->dotTicks, 2.99f);
+  EXPECT_LT(exercise->dotTicks, 2.99f + 0.01f);
+}
+
+TEST_F(Scenario, ClockRunsOnlyWhileWaitingBetweenAttempts) {
+  sim.keys.type("\r60\r\r");
+  sim.keys.type("QA1BCD\r");
+  sim.keys.pressAt(100 * kCyclesPerSecond, KeyPress{'n', 0});
+  EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
+  std::string clock = at(23, 60, 8);
+  EXPECT_TRUE(std::regex_match(clock, std::regex(R"(12:01:[34]\d)"))) << clock;
+}
+
+TEST_F(Scenario, ConfirmedSavedSpeedSkipsTheQuestion) {
+  sim.files.writeBytes("zovuvad3.cfg", zones({" 760", " 1.82", " 55.5", " 70", " 0"}));
+  sim.keys.type("\r");
+  sim.keys.type("si\r");
+  sim.keys.type("\r");
+  sim.keys.type("QA1BCD\r");
+  sim.keys.type("n");
+  EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
+  EXPECT_EQ(row(1), "");  // cleared after the confirmation, no question
+  EXPECT_EQ(row(6), "  Suono= 760 Migliore val.=    55.50 Migliore vel.=  70 CPM");
+  EXPECT_EQ(pitchesPerSend(kTonesOfQA1BCD), std::vector<int>{760});
+}
+
+TEST_F(Scenario, RefusedSavedSpeedLeadsToTheQuestion) {
+  sim.files.writeBytes("zovuvad3.cfg", zones({" 800", " 1.82", "-999", " 0", " 0"}));
+  sim.keys.type("\r");
+  sim.keys.type("\r");  // Enter alone refuses
+  sim.keys.type("37\r\r");
+  sim.keys.type("QA1BCD\r");
+  sim.keys.type("n");
+  EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
+  EXPECT_EQ(row(1), "INSERISCI LA VELOCITA' ALLA QUALE VUOI INIZIARE L'ESERCIZIO:");
+  EXPECT_EQ(row(2), "  37");
+}
+
+TEST_F(Scenario, SpeedsOutOfRangeAreAskedAgain) {
+  sim.keys.type("\r");
+  sim.keys.type("20\r");    // too slow
+  sim.keys.type("1E300\r"); // vanishes in single precision
+  sim.keys.type("60\r\r");
+  sim.keys.type("QA1BCD\r");
+  sim.keys.type("n");
+  EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
+  EXPECT_EQ(row(2), "  60");
+}
+
+struct ErrorEnding {
+  const char* arguments;
+  const char* settings;  // nullptr: no settings file
+  const char* keys;
+  int row;
+  const char* shown;
+};
+
+struct ErrorEndingScenario : Scenario, ::testing::WithParamInterface<ErrorEnding> {};
+
+TEST_P(ErrorEndingScenario, ShowsTheNumberAndEndsWithoutAKeyWait) {
+  const ErrorEnding& c = GetParam();
+  if (c.settings) sim.files.writeBytes("zovuvad3.cfg", c.settings);
+  sim.keys.type(c.keys);
+  sim.keys.type("z");  // must still be waiting: no key wait after an error
+  EXPECT_EQ(run(c.arguments), kExitError);
+  EXPECT_EQ(row(c.row), std::string(c.shown));
+  EXPECT_EQ(sim.keys.scriptedLeft(), 1u);
+  if (c.settings) {
+    EXPECT_EQ(sim.files.readBytes("zovuvad3.cfg"), c.settings);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exercise, ErrorEndingScenario,
+    ::testing::Values(ErrorEnding{"Calls.ped,3", nullptr, "\r0\r", 3, "Errore n. 11"},
+                      ErrorEnding{"Calls.ped,3", nullptr, "\r\r", 3, "Errore n. 11"},
+                      ErrorEnding{",3", nullptr, "\r", 7, "Errore n. 52"},
+                      ErrorEnding{"missing.ped,3", nullptr, "\r", 7, "Errore n. 53"},
+                      ErrorEnding{"Calls.ped,3", " 800 1.82 -999 0", "\r", 7, "Errore n. 62"}));
+
+TEST_F(Scenario, CtrlCDuringAnAnswerInterruptsWithoutSaving) {
+  sim.keys.type("\r60\r\r");
+  sim.keys.type("QA");
+  sim.keys.press(KeyPress{key::kCtrlC, 46});
+  sim.keys.type("x");  // the final key wait
+
+  EXPECT_EQ(run("Calls.ped,3"), kExitInterrupted);
+  EXPECT_EQ(row(11), std::string(14, ' ') + "QA*Interruzione*");
+  EXPECT_EQ(row(12), "Premere un tasto per tornare al sistema");
+  EXPECT_EQ(sim.keys.scriptedLeft(), 0u);
+  EXPECT_EQ(sim.files.readBytes("zovuvad3.cfg").size(), 61u);  // the initial file, not saved
+}
+
+struct FatalScenario : Scenario, ::testing::WithParamInterface<bool> {};
+
+TEST_P(FatalScenario, FailureWhileCreatingTheSettingsEndsFatally) {
+  const bool interactive = GetParam();
+  sim.process.consoleIsInteractive = interactive;
+  sim.files.failOn(SimFileSystem::Operation::Rename, "zovuvad3.cfg", 70);
+  sim.keys.type("\r");
+  sim.keys.type("x");  // taken by the final key wait, when there is one
+  EXPECT_EQ(run("Calls.ped,3"), kExitError);
+  EXPECT_TRUE(std::regex_match(
+      row(8), std::regex("Permesso negato nel riga 0 del modulo DOVIVOD2 all'indirizzo "
+                         "[0-9A-F]{4}:[0-9A-F]{4}")))
+      << row(8);
+  EXPECT_EQ(row(10), interactive ? "Premere un tasto per tornare al sistema" : "");
+  EXPECT_EQ(sim.keys.scriptedLeft(), interactive ? 0u : 1u);
+  EXPECT_FALSE(sim.files.exists("zovuvad3.cfg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Exercise, FatalScenario, ::testing::Bool());
+
+TEST_F(Scenario, UsageTextForAMissingComma) {
+  for (const char* arguments : {"", "calls.ped"}) {
+    sim.keys.type("x\r");  // keys other than Enter are swallowed
+    EXPECT_EQ(run(arguments), kExitUsage) << arguments;
+    EXPECT_EQ(row(1), "Devi  caricare  un  file  qualsiasi  tratto  da  PED");
+    EXPECT_EQ(row(6), "DOVIVOD2 C:\\PED.CW\\CQWPX.PED,3");
+    EXPECT_EQ(row(9), "che tiene conto della velocit\x85 e della precisione.");
+  }
+}
+
+TEST_F(Scenario, CommandLineValues) {
+  struct Case {
+    const char* arguments;
+    const char* path;
+    const char* countText;
+    double maxErrors;
+  };
+  const Case cases[] = {
+      {"file.ped,3", "file.ped", "3", 3},
+      {"  file.ped , 0 ", "file.ped ", "0", 0},
+      {"a.ped,x,y", "a.ped", "X,Y", 0},
+  };
+  for (const Case& c : cases) {
+    sim.keys.type("\r");
+    EXPECT_EQ(run(c.arguments), kExitError);  // no such callsign file: the values are set
+    EXPECT_EQ(exercise->callsignPath, c.path) << c.arguments;
+    EXPECT_EQ(exercise->maxErrorsText, c.countText) << c.arguments;
+    EXPECT_EQ(exercise->maxErrors, c.maxErrors) << c.arguments;
+  }
+}
+
+}  // namespace

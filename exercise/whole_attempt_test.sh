@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The real trainer in a real terminal (a tmux pane of 80x25), without sound: the
+# introduction, a first run that creates the settings, one whole attempt, and "n".
+set -euo pipefail
+bin=$(realpath "$1")
+
+work=$(mktemp -d)
+server="attempt$$"
+cleanup() { tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+printf '%-12s    %-12s    %-12s    %-12s    %-12s    ' TEST TEST TEST TEST TEST > "$work/Calls.ped"
+
+tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 \
+  "cd '$work' && '$bin' --no-sound Calls.ped,3; echo \$? > status; sleep 30"
+screen() { tmux -L "$server" capture-pane -p -t "=0:"; }
+fail() { echo "FAIL: $*" >&2; screen >&2; exit 1; }
+waitFor() {
+  for _ in $(seq 300); do screen | grep -qF -- "$1" && return 0; sleep 0.05; done
+  fail "never saw: $1"
+}
+keys() { tmux -L "$server" send-keys -t "=0:" "$@"; }
+row() { screen | sed -n "${1}p" | sed 's/ *$//'; }
+
+waitFor "Programma per trasmettere nominativi casuali tratti da PED versione 4,"
+waitFor "con adattamento automatico della velocità secondo gli errori inferiori"
+keys Enter
+waitFor "INSERISCI LA VELOCITA' ALLA QUALE VUOI INIZIARE L'ESERCIZIO:"
+[ -f "$work/zovuvad3.cfg" ] || fail "the settings file was not created"
+[ "$(wc -c < "$work/zovuvad3.cfg")" -eq 61 ] || fail "the new settings file is not 61 bytes"
+keys 1 0 9 . 2 Enter
+waitFor "Press enter to start"
+[ "$(row 5)" = "  Velocita= 109 CPM" ] || fail "row 5: $(row 5)"
+[ "$(row 6)" = "  Suono= 800 Migliore val.=  -999.00 Migliore vel.=   0 CPM" ] || fail "row 6: $(row 6)"
+keys Enter
+# The pause of about a second, then TEST at a dot of one tick (about 1.4 s).
+sleep 3.5
+keys t e s t Enter
+waitFor "Press enter to repeat, n-enter to stop, frecce per cambiare velocità e suono"
+[ "$(row 11)" = "              TEST                     Errori= 0" ] || fail "row 11: $(row 11)"
+[ "$(row 17)" = "                   Tentativi=  1       Errori=  0       Valutazione=   100.00" ] \
+  || fail "row 17: $(row 17)"
+# The clock runs while the trainer waits.
+sleep 1.5
+row 23 | grep -qE '^ {59}[0-2][0-9]:[0-5][0-9]:[0-5][0-9]$' || fail "no clock on row 23: $(row 23)"
+keys n
+for _ in $(seq 100); do [ -s "$work/status" ] && break; sleep 0.05; done
+[ "$(cat "$work/status" 2>/dev/null)" = 0 ] || fail "exit status $(cat "$work/status" 2>/dev/null)"
+# The last screen stays readable after the end.
+screen | grep -qF "Tentativi=  1" || fail "the last screen is gone"
+# tone 800, dotTicks 1.0 - 0.01, evaluation 100, best speed 109.2, score 0
+expected=$(printf '%-14s%-14s%-14s%-14s%-14s' ' 800 ' ' .99 ' ' 100 ' ' 109.2 ' ' 0 ')
+[ "$(cat "$work/zovuvad3.cfg")" = "$expected" ] || fail "saved: [$(cat "$work/zovuvad3.cfg")]"
+echo "whole attempt: ok"

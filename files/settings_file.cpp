@@ -1,0 +1,128 @@
+#include "files/settings_file.h"
+
+#include <span>
+
+#include "files/settings_items.h"
+#include "platform/run_error.h"
+
+namespace {
+
+constexpr std::size_t kZoneWidth = 14;
+// Names tried for the temporary file before giving up; a name is taken only by a save that
+// was cut off before its rename.
+constexpr int kTemporaryNames = 16;
+
+// One line of items in 14-column zones. The column counts every character written on the
+// line, across items, so a 13-character text with its blank ends on a zone boundary and is
+// followed by a whole zone.
+class SettingsLine {
+ public:
+  void item(const std::string& text) {
+    append(text);
+    append(" ");
+  }
+  void zoneBlanks() { append(std::string(kZoneWidth - column_ % kZoneWidth, ' ')); }
+  void lineEnd() {
+    bytes_ += "\r\n";
+    column_ = 0;
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  void append(const std::string& text) {
+    bytes_ += text;
+    column_ += text.size();
+  }
+  std::string bytes_;
+  std::size_t column_ = 0;
+};
+
+float better(float exerciseValue, float storedBest) {
+  return exerciseValue > storedBest ? exerciseValue : storedBest;
+}
+
+}  // namespace
+
+std::string SettingsFile::fileName(std::string_view maxErrorsText) {
+  return "zovuvad" + std::string(maxErrorsText) + ".cfg";
+}
+
+std::string SettingsFile::path() const {
+  if (maxErrorsText_.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+    throw RunError(64);
+  }
+  return fileName(maxErrorsText_);
+}
+
+Settings SettingsFile::load() {
+  auto file = files_.open(path(), OpenMode::Read);
+  SettingsItemReader items(*file);
+  Settings settings;
+  settings.tone = toneFromItem(items.next());
+  settings.dotTicks = singleFromItem(items.next());
+  settings.bestEvaluation = singleFromItem(items.next());
+  settings.bestSpeed = singleFromItem(items.next());
+  settings.bestScore = singleFromItem(items.next());
+  file->close();
+  return settings;
+}
+
+void SettingsFile::createInitial(std::int16_t tone, float dotTicks, float bestSpeed,
+                                 float bestScore) {
+  SettingsLine line;
+  line.item(plainNumberText(tone));
+  line.zoneBlanks();
+  line.item(plainNumberText(dotTicks));
+  line.zoneBlanks();
+  line.item(plainNumberText(std::int16_t{-999}));
+  line.zoneBlanks();
+  line.item(plainNumberText(bestSpeed));
+  line.zoneBlanks();
+  line.item(plainNumberText(bestScore));
+  line.lineEnd();
+  replaceWith(line.bytes());
+}
+
+void SettingsFile::save(std::int16_t tone, float dotTicks, float evaluation, float bestEvaluation,
+                        float maxSpeed, float bestSpeed, float totalScore, float bestScore) {
+  SettingsLine line;
+  line.item(plainNumberText(tone));
+  line.zoneBlanks();
+  for (float value : {dotTicks, better(evaluation, bestEvaluation), better(maxSpeed, bestSpeed),
+                      better(totalScore, bestScore)}) {
+    line.item(plainNumberText(value));
+    line.zoneBlanks();
+  }
+  replaceWith(line.bytes());
+}
+
+void SettingsFile::replaceWith(const std::string& content) {
+  const std::string target = path();
+  std::string temporary;
+  std::unique_ptr<File> file;
+  for (int attempt = 0; !file; ++attempt) {
+    temporary = target + ".tmp" + (attempt == 0 ? "" : std::to_string(attempt));
+    try {
+      file = files_.open(temporary, OpenMode::CreateNew);
+    } catch (const RunError& error) {
+      // 75 is also a name already taken; any other refusal will not change with the name.
+      if (error.number() != 75 || attempt + 1 == kTemporaryNames) throw;
+    }
+  }
+  try {
+    file->write(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+    file->sync();
+    file->close();
+    file.reset();
+    files_.rename(temporary, target);
+  } catch (...) {
+    file.reset();
+    try {
+      files_.remove(temporary);
+    } catch (const RunError&) {
+      // The first failure is the one to report; a leftover temporary file harms nothing.
+    }
+    throw;
+  }
+  files_.syncDirectoryOf(target);
+}

@@ -1,0 +1,214 @@
+#include "files/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "platform/posix_file_system.h"
+#include "platform/run_error.h"
+#include "platform/sim/sim_file_system.h"
+
+namespace {
+
+using Op = SimFileSystem::Operation;
+
+int raisedNumber(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const RunError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+const std::string kInitialFile =
+    " 800" + blanks(10) + " 0" + blanks(12) + "-999" + blanks(10) + " 0" + blanks(12) + " 0 \r\n";
+const std::string kWorkedExample = " 800" + blanks(10) + " .99" + blanks(10) + " 87.5" + blanks(9) +
+                                   " 110.303" + blanks(6) + " 1234.567" + blanks(5);
+
+struct SettingsFileTest : ::testing::Test {
+  SimFileSystem files;
+  SettingsFile settings{files, "3"};
+
+  void saveWorkedExample() {
+    settings.save(800, 0.99f, 87.5f, -999, 109.2f / 0.99f, 0, 1234.567f, 0);
+  }
+};
+
+TEST(SettingsFileName, IsTheCountTextBetweenPrefixAndExtension) {
+  EXPECT_EQ(SettingsFile::fileName("3"), "zovuvad3.cfg");
+  EXPECT_EQ(SettingsFile::fileName(""), "zovuvad.cfg");
+  EXPECT_EQ(SettingsFile::fileName("10"), "zovuvad10.cfg");
+  EXPECT_EQ(SettingsFile::fileName("x y"), "zovuvadx y.cfg");
+}
+
+TEST_F(SettingsFileTest, InitialFileIsSixtyOneBytesAndReadsBack) {
+  settings.createInitial(800, 0, 0, 0);
+  ASSERT_EQ(kInitialFile.size(), 61u);
+  EXPECT_EQ(files.readBytes("zovuvad3.cfg"), kInitialFile);
+  EXPECT_EQ(settings.load(), (Settings{800, 0, -999, 0, 0}));
+  EXPECT_EQ(files.listing(), std::vector<std::string>{"zovuvad3.cfg"});
+}
+
+TEST_F(SettingsFileTest, SaveWritesZonesWithoutLineEnd) {
+  saveWorkedExample();
+  ASSERT_EQ(kWorkedExample.size(), 70u);
+  EXPECT_EQ(files.readBytes("zovuvad3.cfg"), kWorkedExample);
+  const Settings back = settings.load();
+  EXPECT_EQ(back.tone, 800);
+  EXPECT_EQ(back.dotTicks, 0.99f);
+  EXPECT_EQ(back.bestEvaluation, 87.5f);
+  EXPECT_EQ(back.bestSpeed, 110.303f);
+  EXPECT_EQ(back.bestScore, 1234.567f);
+}
+
+TEST_F(SettingsFileTest, ThirteenCharacterValueIsFollowedByAWholeZone) {
+  settings.save(800, 12345678.0f, 1, 2, 3, 4, 5, 6);
+  const std::string expected = " 800" + blanks(10) + " 1.234568E+07" + blanks(15) + " 2" +
+                               blanks(12) + " 4" + blanks(12) + " 6" + blanks(12);
+  EXPECT_EQ(files.readBytes("zovuvad3.cfg"), expected);
+  EXPECT_EQ(expected.size(), 70u + 14u);
+  // The column count runs on across items: two full zones in a row push 28 more.
+  settings.save(-32768, 12345678.0f, 0, 12345678.0f, 0, 0, 0, 0);
+  EXPECT_EQ(files.readBytes("zovuvad3.cfg"), "-32768" + blanks(8) + " 1.234568E+07" + blanks(15) +
+                                                 " 1.234568E+07" + blanks(15) + " 0" + blanks(12) +
+                                                 " 0" + blanks(12));
+}
+
+TEST_F(SettingsFileTest, SaveKeepsTheStoredBestUnlessStrictlyBeaten) {
+  settings.save(700, 2.5f, /*evaluation*/ 50, /*best*/ 50, /*speed*/ 90, /*best*/ 100,
+                /*score*/ 10.5f, /*best*/ 10);
+  EXPECT_EQ(settings.load(), (Settings{700, 2.5f, 50, 100, 10.5f}));
+  settings.save(700, 2.5f, -1000, -999, 0, 0, -5, 0);
+  EXPECT_EQ(settings.load(), (Settings{700, 2.5f, -999, 0, 0}));
+}
+
+TEST_F(SettingsFileTest, LoadReadsLooseForms) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Settings expected;
+  } cases[] = {
+      {"commas", "800,1.5,-999,0,0", {800, 1.5f, -999, 0, 0}},
+      {"lines", "800\r\n1.5\r\n-999\r\n0\r\n0\r\n", {800, 1.5f, -999, 0, 0}},
+      {"empty line shifts", "800\r\n\r\n1.5\r\n-999\r\n7\r\n9", {800, 0, 1.5f, -999, 7}},
+      {"words read as 0", "abc 1 2 3 4", {0, 1, 2, 3, 4}},
+      {"tone halves", "801.5 0 0 0 0", {802, 0, 0, 0, 0}},
+      {"tone halves down", "800.5 0 0 0 0", {800, 0, 0, 0, 0}},
+      {"radix and exponents", "&H320 1D1 &O17 2.5e-1 +3", {800, 10, 15, 0.25f, 3}},
+      {"rest not read", "1 2 3 4 5 6 junk\x1A", {1, 2, 3, 4, 5}},
+      {"NUL and 0x1A",
+       std::string("8\0"
+                   "00 1 2 3 4\x1A 9",
+                   16),
+       {800, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    files.writeBytes("zovuvad3.cfg", c.bytes);
+    EXPECT_EQ(settings.load(), c.expected) << c.name;
+  }
+}
+
+TEST_F(SettingsFileTest, LoadErrors) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int error;
+  } cases[] = {
+      {"four numbers", "800 0 -999 0", 62},
+      {"line feeds alone", "800\n1.5\n-999\n0\n0", 62},
+      {"0x1A before the fifth", "800 0 -999 0\x1A 0", 62},
+      {"tone too large", "40000 0 -999 0 0", 6},
+      {"single too large", "800 1E39 -999 0 0", 6},
+  };
+  for (const Case& c : cases) {
+    files.writeBytes("zovuvad3.cfg", c.bytes);
+    EXPECT_EQ(raisedNumber([&] { settings.load(); }), c.error) << c.name;
+  }
+  SettingsFile missing(files, "7");
+  EXPECT_EQ(raisedNumber([&] { missing.load(); }), 53);
+  EXPECT_FALSE(files.exists("zovuvad7.cfg"));
+}
+
+TEST_F(SettingsFileTest, CountTextCannotNameAnotherDirectory) {
+  files.writeBytes("zovuvad3.cfg", kInitialFile);
+  for (const std::string& text :
+       {std::string("/../3"), std::string("a/b"), std::string("3\0x", 3)}) {
+    SettingsFile outside(files, text);
+    EXPECT_EQ(raisedNumber([&] { outside.load(); }), 64) << text;
+    EXPECT_EQ(raisedNumber([&] { outside.createInitial(800, 0, 0, 0); }), 64) << text;
+    EXPECT_EQ(raisedNumber([&] { outside.save(800, 0, 0, 0, 0, 0, 0, 0); }), 64) << text;
+  }
+  EXPECT_EQ(files.listing(), std::vector<std::string>{"zovuvad3.cfg"});
+  EXPECT_TRUE(files.opens().empty());
+}
+
+// Every way a save can fail leaves the previous file byte for byte and no temporary file.
+TEST_F(SettingsFileTest, FailedSaveLeavesTheOldFileWhole) {
+  struct Case {
+    const char* name;
+    Op operation;
+    const char* path;
+    int error;
+    std::size_t afterBytes;
+  } cases[] = {
+      {"disk full half-way", Op::Write, "zovuvad3.cfg.tmp", 61, 35},
+      {"disk full at once", Op::Write, "zovuvad3.cfg.tmp", 61, 0},
+      {"flush fails", Op::Sync, "zovuvad3.cfg.tmp", 57, 0},
+      {"close fails", Op::Close, "zovuvad3.cfg.tmp", 57, 0},
+      {"rename refused", Op::Rename, "zovuvad3.cfg", 70, 0},
+      {"temporary refused", Op::Open, "zovuvad3.cfg.tmp", 70, 0},
+  };
+  for (const Case& c : cases) {
+    files.clearFaults();
+    files.writeBytes("zovuvad3.cfg", kInitialFile);
+    files.failOn(c.operation, c.path, c.error, c.afterBytes);
+    const int hitsBefore = files.hits(c.operation, c.path);
+    EXPECT_EQ(raisedNumber([&] { saveWorkedExample(); }), c.error) << c.name;
+    EXPECT_EQ(files.hits(c.operation, c.path), hitsBefore + 1) << c.name;
+    EXPECT_EQ(files.readBytes("zovuvad3.cfg"), kInitialFile) << c.name;
+    EXPECT_EQ(files.listing(), std::vector<std::string>{"zovuvad3.cfg"}) << c.name;
+  }
+  files.clearFaults();
+  saveWorkedExample();
+  EXPECT_EQ(files.readBytes("zovuvad3.cfg"), kWorkedExample);
+}
+
+TEST_F(SettingsFileTest, FailedCreateInitialLeavesNoFile) {
+  files.failOn(Op::Write, "zovuvad3.cfg.tmp", 61, 20);
+  EXPECT_EQ(raisedNumber([&] { settings.createInitial(800, 0, 0, 0); }), 61);
+  EXPECT_TRUE(files.listing().empty());
+}
+
+TEST_F(SettingsFileTest, LeftoverTemporaryFileIsPassedOver) {
+  files.writeBytes("zovuvad3.cfg.tmp", "left by a save that was cut off");
+  files.writeBytes("zovuvad3.cfg", kInitialFile);
+  saveWorkedExample();
+  EXPECT_EQ(files.readBytes("zovuvad3.cfg"), kWorkedExample);
+  EXPECT_EQ(files.readBytes("zovuvad3.cfg.tmp"), "left by a save that was cut off");
+  EXPECT_EQ(files.listing(), (std::vector<std::string>{"zovuvad3.cfg", "zovuvad3.cfg.tmp"}));
+  EXPECT_EQ(files.opens().back(),
+            std::make_pair(std::string("zovuvad3.cfg.tmp1"), OpenMode::CreateNew));
+}
+
+// The same round on the real file layer, in a directory of its own.
+TEST(SettingsFileOnDisk, CreateLoadSaveInARealDirectory) {
+  char pattern[] = "/tmp/dovivod2-settings-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string directory = pattern;
+  PosixFileSystem disk(directory);
+  SettingsFile settings(disk, "0");
+  EXPECT_EQ(raisedNumber([&] { settings.load(); }), 53);
+  settings.createInitial(800, 0, 0, 0);
+  EXPECT_EQ(settings.load(), (Settings{800, 0, -999, 0, 0}));
+  settings.save(800, 0.99f, 87.5f, -999, 109.2f / 0.99f, 0, 1234.567f, 0);
+  EXPECT_EQ(settings.load(), (Settings{800, 0.99f, 87.5f, 110.303f, 1234.567f}));
+  EXPECT_EQ(::unlink((directory + "/zovuvad0.cfg").c_str()), 0);
+  EXPECT_EQ(::rmdir(directory.c_str()), 0) << "a temporary file was left behind";
+}
+
+}  // namespace

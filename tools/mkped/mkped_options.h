@@ -1,0 +1,33 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// What the command line of dovivod2-mkped asks for.
+struct MkpedOptions {
+  std::vector<std::string> inputs;  // "-" is standard input
+  std::string output;               // empty: standard output
+  bool keepDuplicates = false;
+  bool help = false;
+  bool version = false;
+};
+
+// A command line that cannot be followed; the message says why. Exit status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the arguments after the program name: -o FILE, -oFILE, --output FILE, --output=FILE,
+// --keep-duplicates, -h, --help, --version, "--" before inputs that begin with "-", and the
+// inputs. Raises UsageError for an unknown option, a missing or repeated output name, or (unless
+// help or the version is asked for) no input at all.
+MkpedOptions parseMkpedOptions(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string mkpedHelpText();
+
+inline constexpr int kMkpedExitWritten = 0;
+inline constexpr int kMkpedExitFailed = 1;
+inline constexpr int kMkpedExitUsage = 2;

@@ -1,0 +1,143 @@
+#include "tools/mkped/mkped_run.h"
+
+#include <unistd.h>
+
+#include <string_view>
+
+#include "tools/mkped/adif_log.h"
+#include "tools/mkped/callsign_collector.h"
+#include "tools/mkped/input_error.h"
+#include "tools/mkped/mkped_files.h"
+#include "tools/mkped/mkped_options.h"
+#include "tools/mkped/plain_list.h"
+#include "tools/mkped/ped_records.h"
+
+#ifndef DOVIVOD2_VERSION
+#define DOVIVOD2_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr std::string_view kProgram = "dovivod2-mkped";
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowered(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = lowerAscii(c);
+  return result;
+}
+
+bool isAdif(const std::string& path, std::string_view content) {
+  const std::string name = lowered(path);
+  if (name.ends_with(".adi") || name.ends_with(".adif")) return true;
+  return lowered(content).find("<eor>") != std::string::npos;
+}
+
+// A rejected text as shown in a message: short, printable, quoted.
+std::string shown(std::string_view text) {
+  std::string result = "\"";
+  for (char c : text.substr(0, 24)) result += (c >= ' ' && c <= '~') ? c : '?';
+  return result + (text.size() > 24 ? "...\"" : "\"");
+}
+
+std::string plural(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+void reportRejections(const CallsignCollector& collector, std::ostream& messages) {
+  for (const Rejection& rejection : collector.firstRejections()) {
+    messages << kProgram << ": " << rejection.place.name << ":" << rejection.place.line
+             << ": rejected " << shown(rejection.text) << "\n";
+  }
+  const std::size_t unnamed = collector.rejectedCount() - collector.firstRejections().size();
+  if (unnamed > 0) {
+    messages << kProgram << ": ... and " << plural(unnamed, "more", "more") << " rejected\n";
+  }
+}
+
+}  // namespace
+
+int runMkped(const std::vector<std::string>& args, MkpedStreams streams) {
+  std::ostream& messages = streams.messages;
+  MkpedOptions options;
+  try {
+    options = parseMkpedOptions(args);
+  } catch (const UsageError& error) {
+    messages << kProgram << ": " << error.what() << "\n"
+             << "Try '" << kProgram << " --help' for more information.\n";
+    return kMkpedExitUsage;
+  }
+  if (options.help) {
+    streams.text << mkpedHelpText();
+    return kMkpedExitWritten;
+  }
+  if (options.version) {
+    streams.text << kProgram << " " << DOVIVOD2_VERSION << "\n";
+    return kMkpedExitWritten;
+  }
+
+  if (options.output.empty() && ::isatty(streams.standardOutput)) {
+    messages << kProgram << ": will not write binary callsign records to a terminal; "
+             << "give -o FILE or redirect standard output\n";
+    return kMkpedExitUsage;
+  }
+  for (const std::string& input : options.inputs) {
+    if (!options.output.empty() && input != "-" && sameFile(input, options.output)) {
+      messages << kProgram << ": the output " << options.output
+               << " is also an input; choose another name\n";
+      return kMkpedExitUsage;
+    }
+  }
+
+  CallsignCollector collector(options.keepDuplicates);
+  try {
+    for (const std::string& input : options.inputs) {
+      const std::string content = readInput(input, streams.standardInput);
+      const std::string name = input == "-" ? "<stdin>" : input;
+      if (isAdif(input, content)) {
+        readAdifLog(content, name, collector);
+      } else {
+        readPlainList(content, name, collector);
+      }
+    }
+  } catch (const InputError& error) {
+    reportRejections(collector, messages);
+    messages << kProgram << ": " << error.what() << "\n"
+             << kProgram << ": nothing written\n";
+    return kMkpedExitFailed;
+  }
+
+  reportRejections(collector, messages);
+  const std::vector<std::string>& callsigns = collector.callsigns();
+  if (callsigns.empty()) {
+    messages << kProgram << ": no usable callsign found (a callsign is 1 to 12 characters "
+             << "of \"/\", digits and letters); nothing written\n";
+    return kMkpedExitFailed;
+  }
+
+  const std::string records = pedRecords(callsigns);
+  const std::string target = options.output.empty() ? "standard output" : options.output;
+  try {
+    if (options.output.empty()) {
+      writeAll(streams.standardOutput, records, target);
+    } else {
+      replaceFile(options.output, records);
+    }
+  } catch (const OutputError& error) {
+    messages << kProgram << ": " << error.what() << "\n";
+    return kMkpedExitFailed;
+  }
+
+  messages << kProgram << ": " << plural(callsigns.size(), "callsign", "callsigns") << " in "
+           << plural(records.size() / kRecordBytes, "record", "records") << " written to "
+           << target;
+  if (collector.duplicateCount() > 0) {
+    messages << "; " << plural(collector.duplicateCount(), "repeat", "repeats") << " dropped";
+  }
+  if (collector.rejectedCount() > 0) {
+    messages << "; " << collector.rejectedCount() << " rejected";
+  }
+  messages << "\n";
+  return kMkpedExitWritten;
+}
