@@ -25,6 +25,7 @@ void Console::showCursor() {
 }
 
 void Console::clearScreen() {
+  Batch batch(*this);
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c) screen_.putCell(r, c, ' ', foreground_, background_);
   row_ = 1;
@@ -33,6 +34,7 @@ void Console::clearScreen() {
 }
 
 void Console::moveCursor(int row, int column) {
+  Batch batch(*this);
   if (row < 1 || row > 25 || column < 1 || column > 80) throw RunError(5);
   row_ = row;
   column_ = column;
@@ -40,6 +42,7 @@ void Console::moveCursor(int row, int column) {
 }
 
 void Console::moveCursor(int row, int column, bool visible) {
+  Batch batch(*this);
   if (row < 1 || row > 25 || column < 1 || column > 80) throw RunError(5);
   visible_ = visible;
   moveCursor(row, column);
@@ -52,6 +55,7 @@ void Console::setColours(int foreground, int background) {
 }
 
 void Console::lineEnd() {
+  Batch batch(*this);
   column_ = 1;
   if (row_ >= 24) {
     screen_.scrollArea(foreground_, background_);
@@ -63,6 +67,7 @@ void Console::lineEnd() {
 }
 
 void Console::writeCharacter(std::uint8_t c) {
+  Batch batch(*this);
   if (column_ > 80) lineEnd();
   // Palette colours above 15 stand for blinking ones; the screen shows them steady.
   screen_.putCell(row_, column_, c, foreground_ & 15, background_);
@@ -71,21 +76,25 @@ void Console::writeCharacter(std::uint8_t c) {
 }
 
 void Console::writeCharacters(std::string_view text) {
+  Batch batch(*this);
   for (char c : text) writeCharacter(static_cast<std::uint8_t>(c));
 }
 
 void Console::writeText(std::string_view text) {
+  Batch batch(*this);
   int room = 81 - column_;
   if (static_cast<int>(text.size()) > room && column_ != 1) lineEnd();
   writeCharacters(text);
 }
 
 void Console::writeLine(std::string_view text) {
+  Batch batch(*this);
   writeText(text);
   lineEnd();
 }
 
 void Console::writeInteger(std::int16_t value) {
+  Batch batch(*this);
   std::string text = value < 0 ? "-" : " ";
   int magnitude = value < 0 ? -static_cast<int>(value) : value;
   text += std::to_string(magnitude);
@@ -94,11 +103,13 @@ void Console::writeInteger(std::int16_t value) {
 }
 
 void Console::writeIntegerLine(std::int16_t value) {
+  Batch batch(*this);
   writeInteger(value);
   lineEnd();
 }
 
 void Console::writeStraight(std::string_view text) {
+  Batch batch(*this);
   for (char c : text) {
     if (c == '\r') {
       column_ = 1;
@@ -115,17 +126,20 @@ void Console::writeStraight(std::string_view text) {
 }
 
 void Console::showInputCursor(CursorShape shape) {
+  Batch batch(*this);
   inputCursor_ = true;
   inputShape_ = shape;
   showCursor();
 }
 
 void Console::restoreCursor() {
+  Batch batch(*this);
   inputCursor_ = false;
   showCursor();
 }
 
 void Console::setCursorVisible(bool visible) {
+  Batch batch(*this);
   visible_ = visible;
   showCursor();
 }

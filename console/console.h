@@ -101,6 +101,20 @@ class Console {
  private:
   // Shows the platform cursor where the model's cursor is, in the shape now in force.
   void showCursor();
+  // Held by every operation: the screen is flushed once, when the outermost one ends, so a
+  // whole text reaches the terminal in one write.
+  class Batch {
+   public:
+    explicit Batch(Console& console) : console_(console) { ++console_.batchDepth_; }
+    ~Batch() {
+      if (--console_.batchDepth_ == 0) console_.screen_.flush();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Console& console_;
+  };
 
   Screen& screen_;
   Keyboard& keyboard_;
@@ -114,4 +128,5 @@ class Console {
   // Set while a line is typed: the shape shown instead of the visible flag's.
   bool inputCursor_ = false;
   CursorShape inputShape_ = CursorShape::Underline;
+  int batchDepth_ = 0;
 };

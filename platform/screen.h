@@ -12,7 +12,8 @@ struct ScreenPosition {
 
 // The 80x25 text screen as cells of code page 437 characters with a foreground and a
 // background colour of the 16-colour text palette. Rows and columns count from 1.
-// Every operation takes effect on the visible screen at once. Main thread only.
+// What the operations draw becomes visible at the latest on flush(), which the console calls
+// at the end of each of its own operations. Main thread only.
 class Screen {
  public:
   virtual ~Screen() = default;
@@ -25,6 +26,8 @@ class Screen {
   virtual void setCursorShape(CursorShape shape) = 0;
   // Sounds the console's bell (the control character 7 on the console output).
   virtual void ringBell() = 0;
+  // Makes everything drawn so far visible, the cursor included.
+  virtual void flush() {}
   // Where the platform's cursor stood when the program started.
   virtual ScreenPosition startPosition() = 0;
 };

@@ -127,6 +127,7 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   nonl();  // Enter comes as 13, Ctrl+J as 10
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);  // reads never wait: the waits sleep in poll()
+  typeahead(-1);  // nor does a refresh look for typed keys: they are read only here
   meta(stdscr, TRUE);
   set_escdelay(25);  // a lone Esc after 25 ms, not ncurses' second
   if (has_colors()) start_color();
@@ -284,12 +285,18 @@ void LinuxTerminal::drawAll() {
     for (int c = 1; c <= kColumns; ++c) drawCell(r, c);
   shownStyle_ = -1;
   showCursor();
+  refresh();
+}
+
+void LinuxTerminal::flush() {
+  keepLargeEnough();
+  move(cursorRow_ - 1, cursorColumn_ - 1);
+  refresh();
 }
 
 void LinuxTerminal::showCursor() {
   move(cursorRow_ - 1, cursorColumn_ - 1);
   curs_set(shape_ == CursorShape::Hidden ? 0 : shape_ == CursorShape::HalfBlock ? 2 : 1);
-  refresh();
   if (shape_ != CursorShape::Hidden && cursorStyle(shape_) != shownStyle_) {
     shownStyle_ = cursorStyle(shape_);
     sendCursorStyle(shownStyle_);

@@ -46,6 +46,7 @@ class LinuxTerminal : public Screen, public Keyboard {
   void placeCursor(int row, int column) override;
   void setCursorShape(CursorShape shape) override;
   void ringBell() override;
+  void flush() override;
   // Row 1, column 1: the trainer starts on a cleared screen.
   ScreenPosition startPosition() override { return ScreenPosition{1, 1}; }
 
