@@ -1,0 +1,7 @@
+#include "platform/linux/sound.h"
+
+#include "platform/linux/alsa_tone_device.h"
+
+std::unique_ptr<ToneDevice> openSoundDevice(const std::string& deviceName, SystemClock& clock) {
+  return std::make_unique<AlsaToneDevice>(deviceName, clock);
+}
