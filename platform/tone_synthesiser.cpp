@@ -41,8 +41,8 @@ void ToneSynthesiser::render(std::span<std::int16_t> out) {
     if (queue_.empty() || queue_.front().startFrame > rendered_) {
       std::size_t quiet = room;
       if (!queue_.empty()) {
-        quiet = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(room), queue_.front().startFrame - rendered_));
+        quiet = static_cast<std::size_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(room), queue_.front().startFrame - rendered_));
       }
       std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(i), quiet, std::int16_t{0});
       i += quiet;

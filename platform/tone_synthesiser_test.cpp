@@ -85,9 +85,10 @@ TEST(ToneSynthesiser, SquareWaveIsTheClockDividedByAWholeNumber) {
       ASSERT_EQ(std::abs(samples[i]), ToneSynthesiser::kAmplitude);
     }
     ASSERT_GE(rises.size(), 2u);
-    const double measured =
-        static_cast<double>(rises.size() - 1) * rate / static_cast<double>(rises.back() - rises.front());
-    const double expected = static_cast<double>(kCyclesPerSecond) / (kCyclesPerSecond / frequency);
+    const double measured = static_cast<double>(rises.size() - 1) * rate /
+                            static_cast<double>(rises.back() - rises.front());
+    const double expected =
+        static_cast<double>(kCyclesPerSecond) / static_cast<double>(kCyclesPerSecond / frequency);
     EXPECT_NEAR(measured, expected, expected * 1e-4) << frequency;
     EXPECT_GT(samples[0], 0) << "starts on the high half";
   }
@@ -113,10 +114,13 @@ std::vector<std::pair<bool, std::uint16_t>> sendingOfK(float dotTicks) {
     return static_cast<std::uint16_t>(n + n / 2);
   };
   const float dash = dotTicks * 3.0f;
-  std::vector<std::pair<bool, std::uint16_t>> out{
-      {true, steps(dash)},     {false, steps(dotTicks)}, {true, steps(dotTicks)},
-      {false, steps(dotTicks)}, {true, steps(dash)},     {false, steps(dotTicks)},
-      {false, steps(dotTicks * 2.0f)}};
+  std::vector<std::pair<bool, std::uint16_t>> out{{true, steps(dash)},
+                                                  {false, steps(dotTicks)},
+                                                  {true, steps(dotTicks)},
+                                                  {false, steps(dotTicks)},
+                                                  {true, steps(dash)},
+                                                  {false, steps(dotTicks)},
+                                                  {false, steps(dotTicks * 2.0f)}};
   std::erase_if(out, [](const auto& s) { return s.second == 0; });
   return out;
 }
@@ -174,7 +178,10 @@ TEST(ToneSynthesiser, SoundQueuedAfterTheQueueRanOutBeginsANewRun) {
   std::int64_t secondEnd = synth.enqueue(1000, 5);
   EXPECT_EQ(secondEnd, synth.renderedFrames() + synth.framesForSteps(5));
   // Queued exactly at the end of the queue, a sound joins the run with no lead.
-  synth.render(std::span(samples).first(static_cast<std::size_t>(secondEnd - synth.renderedFrames())));
+  std::vector<std::int16_t> second(static_cast<std::size_t>(secondEnd - synth.renderedFrames()));
+  synth.render(second);
+  EXPECT_NE(second.front(), 0);
+  EXPECT_NE(second.back(), 0);
   EXPECT_EQ(synth.renderedFrames(), secondEnd);
   EXPECT_EQ(synth.enqueue(1000, 5), secondEnd - synth.framesForSteps(5) + synth.framesForSteps(10));
 }

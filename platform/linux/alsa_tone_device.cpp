@@ -34,8 +34,7 @@ constexpr std::int64_t kCushionPeriods = 2;
 
 }  // namespace
 
-AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock)
-    : clock_(clock) {
+AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock) : clock_(clock) {
   silenceAlsaMessages();
   int err = snd_pcm_open(&pcm_, deviceName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (err < 0) {
@@ -62,8 +61,7 @@ std::string AlsaToneDevice::configure() {
   if (err < 0) return snd_strerror(err);
   if (snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0)
     return "no interleaved access";
-  if (snd_pcm_hw_params_set_format(pcm_, hw, SND_PCM_FORMAT_S16) < 0)
-    return "no 16-bit samples";
+  if (snd_pcm_hw_params_set_format(pcm_, hw, SND_PCM_FORMAT_S16) < 0) return "no 16-bit samples";
   if (snd_pcm_hw_params_set_channels(pcm_, hw, 1) < 0) return "no mono playback";
   unsigned rate = kWantedRate;
   if (snd_pcm_hw_params_set_rate_near(pcm_, hw, &rate, nullptr) < 0) return "no sample rate";

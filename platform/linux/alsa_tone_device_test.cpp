@@ -1,12 +1,12 @@
 #include "platform/linux/alsa_tone_device.h"
 
 #include <alsa/asoundlib.h>
-#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -39,9 +39,8 @@ class PacedCapture {
     fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     // A small pipe, so that the writer is held to the reader's pace.
     fcntl(fd_, F_SETPIPE_SZ, 4096);
-    std::ofstream(dir_ / "alsa.conf")
-        << "pcm.!default { type file; slave.pcm { type null } file \"" << fifo.string()
-        << "\" format \"raw\" }\n";
+    std::ofstream(dir_ / "alsa.conf") << "pcm.!default { type file; slave.pcm { type null } file \""
+                                      << fifo.string() << "\" format \"raw\" }\n";
     // The configuration is read at the first open; drop any read before.
     snd_config_update_free_global();
     setenv("ALSA_CONFIG_PATH", (dir_ / "alsa.conf").c_str(), 1);
@@ -190,14 +189,14 @@ std::string decode(const Sent& sent, const fs::path& dir) {
   // The decoder measures its timing from the start of the file and misreads a short silence
   // before the first element (the stream's cushion): it is given the Morse from its first
   // sample on.
-  auto first = std::find_if(sent.samples.begin(), sent.samples.end(),
-                            [](std::int16_t s) { return s != 0; });
+  auto first =
+      std::find_if(sent.samples.begin(), sent.samples.end(), [](std::int16_t s) { return s != 0; });
   const fs::path raw = dir / "sent.raw";
   std::ofstream(raw, std::ios::binary)
       .write(reinterpret_cast<const char*>(sent.samples.data() + (first - sent.samples.begin())),
              static_cast<std::streamsize>((sent.samples.end() - first) * 2));
-  const std::string command = "morse2ascii -r " + std::to_string(sent.rate) + " 1 16 '" +
-                              raw.string() + "' 2>/dev/null";
+  const std::string command =
+      "morse2ascii -r " + std::to_string(sent.rate) + " 1 16 '" + raw.string() + "' 2>/dev/null";
   std::string text;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     int c;
@@ -233,6 +232,52 @@ TEST(AlsaToneDevice, FastSpeedsStayGapless) {
     EXPECT_EQ(heardStretches(sent.samples), expectedStretches(sendingOf("5B4AGN", dotTicks), 48000))
         << dotTicks;
   }
+}
+
+TEST(AlsaToneDevice, IdleStreamIsStoppedAndTheNextRunStartsWhole) {
+  PacedCapture capture(48000);
+  std::size_t idleStart = 0;
+  std::size_t idleEnd = 0;
+  {
+    LinuxClock clock;
+    AlsaToneDevice device("default", clock);
+    device.enqueue(1000, 30);
+    device.waitIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    idleStart = capture.bytesSoFar();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    idleEnd = capture.bytesSoFar();
+    device.enqueue(2000, 20);
+    device.waitIdle();
+  }
+  EXPECT_EQ(idleEnd, idleStart) << "silence streamed while idle";
+  std::vector<Stretch> stretches = heardStretches(capture.samples());
+  ASSERT_EQ(stretches.size(), 3u);
+  const auto frames = [](std::int64_t steps) {
+    return std::llround(static_cast<double>(steps) * kCyclesPerStep * 48000 / kCyclesPerSecond);
+  };
+  EXPECT_EQ(stretches[0], (Stretch{true, frames(30)}));
+  EXPECT_EQ(stretches[2], (Stretch{true, frames(20)}));
+  // The device was stopped in between: far less silence went out than the 0.8 s of idling.
+  EXPECT_LT(stretches[1].length, 48000 * 6 / 10);
+}
+
+TEST(AlsaToneDevice, StopAllAndClosingDropWhatIsQueued) {
+  PacedCapture capture(48000);
+  {
+    LinuxClock clock;
+    AlsaToneDevice device("default", clock);
+    device.enqueue(1000, 1200);  // about 2 s
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    device.stopAll();
+    device.enqueue(2000, 1200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }  // closed with the second tone still queued
+  std::vector<Stretch> stretches = heardStretches(capture.samples());
+  ASSERT_EQ(stretches.size(), 3u);
+  // Each tone was cut after about 0.2 s and what the device still held.
+  EXPECT_LT(stretches[0].length, 48000 / 2);
+  EXPECT_LT(stretches[2].length, 48000 / 2);
 }
 
 TEST(AlsaToneDevice, NoSuchDeviceRaisesSoundUnavailableAndPrintsNothing) {
