@@ -37,8 +37,8 @@ struct KeyerTest : ::testing::Test {
 
 TEST_F(KeyerTest, SendsKAt100CpmAsDashDotDashAndThreeDotsOfSilence) {
   keyer.sendCallsign("K", 700, 1.092f);
-  EXPECT_EQ(played(), (Sounds{{700, 108}, {S, 36}, {700, 36}, {S, 36}, {700, 108}, {S, 36},
-                              {S, 72}}));
+  EXPECT_EQ(played(),
+            (Sounds{{700, 108}, {S, 36}, {700, 36}, {S, 36}, {700, 108}, {S, 36}, {S, 72}}));
   EXPECT_EQ(sim.tones.idleAt(), 432 * kCyclesPerStep);
 }
 
@@ -51,9 +51,14 @@ TEST_F(KeyerTest, ReturnsAboutWhenTheLastToneEnds) {
 
 TEST_F(KeyerTest, CharactersAreSeparatedByThreeDotsAndPlaceholdersSendSilenceOnly) {
   keyer.sendCallsign("E:T", 600, 1.092f);
-  EXPECT_EQ(played(), (Sounds{{600, 36}, {S, 36}, {S, 72},  // E
-                              {S, 36}, {S, 72},             // : three dots of silence
-                              {600, 108}, {S, 36}, {S, 72}}));
+  EXPECT_EQ(played(), (Sounds{{600, 36},
+                              {S, 36},
+                              {S, 72},  // E
+                              {S, 36},
+                              {S, 72},  // : three dots of silence
+                              {600, 108},
+                              {S, 36},
+                              {S, 72}}));
 }
 
 TEST_F(KeyerTest, CharacterWithoutAnEntryIsSentAsSilenceLikeThePlaceholder) {

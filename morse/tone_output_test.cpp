@@ -29,13 +29,13 @@ TEST_F(ToneOutputTest, DurationBecomesNPlusHalfNStepsWithNRoundedHalfToEven) {
     float ticks;
     int steps;  // 0: nothing queued
   } cases[] = {
-      {1.092f, 36},     {3.276f, 108},  {2.184f, 72},   {0.546f, 18},  {2.0f, 66},
-      {0.25f, 9},       // 5.5 -> 6
-      {0.75f, 24},      // 16.5 -> 16
-      {0.02f, 0},       // 0.44 -> 0: not queued
-      {1e-30f, 0},      {0.023f, 1},   {0.0682f, 3},  // 1.5004 -> 2
-      {65535.4f, 65535},                                // n and steps held at 65535
-      {2979.0f, 65535}, {1.0f, 33},
+      {1.092f, 36},      {3.276f, 108}, {2.184f, 72},
+      {0.546f, 18},      {2.0f, 66},    {0.25f, 9},    // 5.5 -> 6
+      {0.75f, 24},                                     // 16.5 -> 16
+      {0.02f, 0},                                      // 0.44 -> 0: not queued
+      {1e-30f, 0},       {0.023f, 1},   {0.0682f, 3},  // 1.5004 -> 2
+      {65535.4f, 65535},                               // n and steps held at 65535
+      {2979.0f, 65535},  {1.0f, 33},
   };
   for (const auto& c : cases) {
     sim.tones.clearLog();
@@ -65,8 +65,8 @@ TEST_F(ToneOutputTest, FrequencyIsCheckedOnlyForASoundThatIsQueued) {
   const struct {
     std::int16_t frequency;
     int error;
-  } cases[] = {{1, 5},  {36, 5},   {-1, 5},    {-32768, 5}, {37, 0},
-               {0, 0},  {440, 0},  {32766, 0}, {kSilence, 0}};
+  } cases[] = {{1, 5}, {36, 5},  {-1, 5},    {-32768, 5},  {37, 0},
+               {0, 0}, {440, 0}, {32766, 0}, {kSilence, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(errorOf(tones, c.frequency, 1.0f), c.error) << c.frequency;
     // n = 0 returns before the frequency is looked at.

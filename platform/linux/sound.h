@@ -7,12 +7,17 @@
 #include "platform/system_clock.h"
 #include "platform/tone_device.h"
 
-// No usable sound device could be opened; what() says why.
+// No usable sound device could be opened. The message says which device and why, in words
+// for the user.
 class SoundUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Opens the named ALSA output ("default" for the system's choice) as the tone device.
-// Raises SoundUnavailable when it cannot be used.
+// Opens the ALSA playback device `deviceName` ("default" unless the user picks another) as
+// the trainer's tone device, timed against `clock`. ALSA's own messages are silenced before
+// the first call into the library, so nothing of it reaches the terminal. Raises
+// SoundUnavailable when the device cannot be opened or set up for 16-bit mono playback.
+// The device is for the main thread; it plays on a thread of its own, and closing it
+// (destroying it) silences it at once.
 std::unique_ptr<ToneDevice> openSoundDevice(const std::string& deviceName, SystemClock& clock);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+
+// Turns a queue of sounds (a frequency and a length in tone steps of 2048/1193180 s) into
+// 16-bit mono samples at a sound card's rate. The pure half of the real tone device: no
+// device, no clock, no thread; the caller serialises every call.
+//
+// Frames are numbered from 0 for the whole life of the synthesiser. Sounds queued back to
+// back form a run: every sound of a run starts and ends at the frame nearest to its exact
+// place on the step grid counted from the run's start, so no error builds up over a run of
+// any length. A sound queued after rendering has passed the end of the queue begins a new
+// run at the render position; the first sound after construction or clear() begins one after
+// the lead given at construction.
+class ToneSynthesiser {
+ public:
+  // The peak of the square wave: about a quarter of full scale.
+  static constexpr std::int16_t kAmplitude = 8000;
+
+  // `runLeadFrames` of silence go before the first sound after construction or clear(): a
+  // cushion for a stream that starts as soon as it holds that much.
+  explicit ToneSynthesiser(unsigned sampleRate, std::int64_t runLeadFrames = 0);
+
+  unsigned sampleRate() const { return sampleRate_; }
+
+  // Queues a sound behind the others and returns the frame at which it ends. A frequency of 0
+  // or 32767 (or any outside 1 to 32766) is silent; any other is a square wave at
+  // 1193180 / floor(1193180 / frequency) Hz that starts on its high half.
+  std::int64_t enqueue(std::int16_t frequency, std::uint16_t steps);
+  // Renders the next out.size() frames; where no sound is queued they are silent.
+  void render(std::span<std::int16_t> out);
+  // Drops every queued sound; rendering goes on in silence and the next sound begins a run.
+  void clear();
+
+  // The number of the next frame render() will produce.
+  std::int64_t renderedFrames() const { return rendered_; }
+  // The frame at which the last queued sound ends (at most renderedFrames() once it has been
+  // rendered, or when nothing was ever queued).
+  std::int64_t queuedEnd() const { return queuedEnd_; }
+  // Frames of queued sound not yet rendered.
+  std::int64_t framesLeft() const { return queuedEnd_ > rendered_ ? queuedEnd_ - rendered_ : 0; }
+
+  // The frame of the step grid point `steps` after a run's start, counted from that start.
+  std::int64_t framesForSteps(std::int64_t steps) const;
+
+ private:
+  struct Sound {
+    std::int64_t startFrame;
+    std::int64_t endFrame;
+    std::int64_t period;  // of the square wave, in 1/sampleRate cycles; 0 for silence
+    std::int64_t phase;   // position in the period at the next frame, same unit
+  };
+
+  unsigned sampleRate_;
+  std::int64_t runLeadFrames_;
+  std::deque<Sound> queue_;
+  std::int64_t rendered_ = 0;
+  std::int64_t queuedEnd_ = 0;
+  bool inRun_ = false;
+  std::int64_t runStartFrame_ = 0;
+  std::int64_t runSteps_ = 0;
+};
