@@ -44,6 +44,7 @@ void ClockDisplay::deliverDue() {
     bool& drawing;
     ~DrawingEnds() { drawing = false; }
   } ends{drawing_};
+  Console::Batch oneWrite(console_);
   console_.moveCursor(23, 60);
   console_.writeLine(timeText());
 }

@@ -94,15 +94,8 @@ class Console {
   // wait; the key stays queued for the next input.
   void pauseOrKey(int seconds);
 
-  Keyboard& keyboard() { return keyboard_; }
-  SystemClock& clock() { return clock_; }
-  ToneOutput& tones() { return tones_; }
-
- private:
-  // Shows the platform cursor where the model's cursor is, in the shape now in force.
-  void showCursor();
-  // Held by every operation: the screen is flushed once, when the outermost one ends, so a
-  // whole text reaches the terminal in one write.
+  // Held by every operation, and by callers that draw several things at once: the screen is
+  // flushed when the outermost batch ends, so that they reach the terminal in one write.
   class Batch {
    public:
     explicit Batch(Console& console) : console_(console) { ++console_.batchDepth_; }
@@ -115,6 +108,14 @@ class Console {
    private:
     Console& console_;
   };
+
+  Keyboard& keyboard() { return keyboard_; }
+  SystemClock& clock() { return clock_; }
+  ToneOutput& tones() { return tones_; }
+
+ private:
+  // Shows the platform cursor where the model's cursor is, in the shape now in force.
+  void showCursor();
 
   Screen& screen_;
   Keyboard& keyboard_;
