@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "platform/sim/raised_number.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,14 +37,6 @@ std::string numberedRecord(int n) {
   return record(slots);
 }
 
-int raisedNumber(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 struct CallsignFileTest : ::testing::Test {
   SimFileSystem files;

@@ -1,6 +1,8 @@
 #include "files/settings_file.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/sim/raised_number.h"
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,14 +16,6 @@ namespace {
 
 using Op = SimFileSystem::Operation;
 
-int raisedNumber(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sim/raised_number.h"
+
 #include <cmath>
 #include <vector>
 
@@ -57,14 +59,6 @@ TEST(SettingsItemReader, LooseFormsSplitIntoItems) {
   for (const Case& c : cases) EXPECT_EQ(itemsOf(c.bytes, c.count), c.items) << c.name;
 }
 
-int raisedNumber(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 TEST(SettingsItems, ToneRoundsHalvesToEvenAndStaysIn16Bits) {
   struct Case {
