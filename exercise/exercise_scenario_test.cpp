@@ -264,6 +264,8 @@ struct ErrorEnding {
   const char* keys;
   int row;
   const char* shown;
+  const char* callsigns = nullptr;  // the callsign file instead of the usual one
+  const char* detail = "";          // the row under the error number
 };
 
 struct ErrorEndingScenario : Scenario, ::testing::WithParamInterface<ErrorEnding> {};
@@ -271,10 +273,12 @@ struct ErrorEndingScenario : Scenario, ::testing::WithParamInterface<ErrorEnding
 TEST_P(ErrorEndingScenario, ShowsTheNumberAndEndsWithoutAKeyWait) {
   const ErrorEnding& c = GetParam();
   if (c.settings) sim.files.writeBytes("zovuvad3.cfg", c.settings);
+  if (c.callsigns) sim.files.writeBytes("Calls.ped", c.callsigns);
   sim.keys.type(c.keys);
   sim.keys.type("z");  // must still be waiting: no key wait after an error
   EXPECT_EQ(run(c.arguments), kExitError);
   EXPECT_EQ(row(c.row), std::string(c.shown));
+  EXPECT_EQ(row(c.row + 1), std::string(c.detail));
   EXPECT_EQ(sim.keys.scriptedLeft(), 1u);
   if (c.settings) {
     EXPECT_EQ(sim.files.readBytes("zovuvad3.cfg"), c.settings);
@@ -287,7 +291,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorEnding{"Calls.ped,3", nullptr, "\r\r", 3, "Errore n. 11"},
                       ErrorEnding{",3", nullptr, "\r", 7, "Errore n. 52"},
                       ErrorEnding{"missing.ped,3", nullptr, "\r", 7, "Errore n. 53"},
-                      ErrorEnding{"Calls.ped,3", " 800 1.82 -999 0", "\r", 7, "Errore n. 62"}));
+                      ErrorEnding{"Calls.ped,3", " 800 1.82 -999 0", "\r", 7, "Errore n. 62"},
+                      // A callsign file with no whole record is refused with a word of why.
+                      ErrorEnding{"Calls.ped,3", nullptr, "\r", 7, "Errore n. 62", "QA1BCD   ",
+                                  "Il file dei nominativi non contiene nessun record completo di "
+                                  "80 byte"}));
 
 TEST_F(Scenario, CtrlCDuringAnAnswerInterruptsWithoutSaving) {
   sim.keys.type("\r60\r\r");
