@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 
 #include "console/number_template.h"
 #include "exercise/exercise.h"
@@ -51,6 +50,19 @@ struct Scenario : ::testing::Test {
   }
 
   std::string row(int r) { return sim.screen.trimmedRow(r); }
+  // Whether text has the shape of pattern, where '9' stands for a decimal digit and 'F' for
+  // an upper-case hexadecimal one.
+  static bool shaped(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      bool digit = c >= '0' && c <= '9';
+      if (pattern[i] == '9' ? !digit
+                            : pattern[i] == 'F' ? !(digit || (c >= 'A' && c <= 'F')) : c != pattern[i])
+        return false;
+    }
+    return true;
+  }
   std::string at(int r, int column, std::size_t length) {
     return sim.screen.rowText(r).substr(column - 1, length);
   }
@@ -219,7 +231,7 @@ TEST_F(Scenario, ClockRunsOnlyWhileWaitingBetweenAttempts) {
   sim.keys.pressAt(100 * kCyclesPerSecond, KeyPress{'n', 0});
   EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
   std::string clock = at(23, 60, 8);
-  EXPECT_TRUE(std::regex_match(clock, std::regex(R"(12:01:[34]\d)"))) << clock;
+  EXPECT_TRUE(shaped(clock, "12:01:99") && (clock[6] == '3' || clock[6] == '4')) << clock;
 }
 
 TEST_F(Scenario, ConfirmedSavedSpeedSkipsTheQuestion) {
@@ -319,9 +331,8 @@ TEST_P(FatalScenario, FailureWhileCreatingTheSettingsEndsFatally) {
   sim.keys.type("\r");
   sim.keys.type("x");  // taken by the final key wait, when there is one
   EXPECT_EQ(run("Calls.ped,3"), kExitError);
-  EXPECT_TRUE(std::regex_match(
-      row(8), std::regex("Permesso negato nel riga 0 del modulo DOVIVOD2 all'indirizzo "
-                         "[0-9A-F]{4}:[0-9A-F]{4}")))
+  EXPECT_TRUE(shaped(row(8),
+                     "Permesso negato nel riga 0 del modulo DOVIVOD2 all'indirizzo FFFF:FFFF"))
       << row(8);
   EXPECT_EQ(row(10), interactive ? "Premere un tasto per tornare al sistema" : "");
   EXPECT_EQ(sim.keys.scriptedLeft(), interactive ? 0u : 1u);
