@@ -116,7 +116,6 @@ class Exercise {
   RandomSource random_;
   CallsignFile callsignFile_;
   ClockDisplay clockDisplay_;
-  bool handlerInstalled_ = false;
   bool handlerBusy_ = false;
 };
 

@@ -7,7 +7,8 @@
 
 void Exercise::prepare() {
   random_.seedFromClock(platform_.clock.timeOfDay());
-  handlerInstalled_ = true;
+  // From here on every run-time error reaches handleRunError through run(). Before, only a
+  // count text too large for a number can fail, and it ends the same way.
   clockDisplay_.arm(1);
   tone = kDefaultTone;
   morseTable_.load();
