@@ -1,5 +1,4 @@
-#include <cctype>
-
+#include "console/upper_ascii.h"
 #include "exercise/exercise.h"
 #include "exercise/number_from_text.h"
 
@@ -26,12 +25,6 @@ const char* const kUsage[] = {
     "che tiene conto della velocit\x85 e della precisione.",
 };
 
-std::string upperCased(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 std::string trimmedBlanks(const std::string& text) {
   auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return "";
@@ -51,9 +44,9 @@ void Exercise::start() {
     if (!typed.empty()) typed += ' ';
     typed += argument;
   }
-  typed.erase(0, typed.find_first_not_of(' ') == std::string::npos ? typed.size()
-                                                                    : typed.find_first_not_of(' '));
-  std::string commandLineText = upperCased(typed);
+  auto firstNonBlank = typed.find_first_not_of(' ');
+  typed.erase(0, firstNonBlank == std::string::npos ? typed.size() : firstNonBlank);
+  std::string commandLineText = toUpperAscii(typed);
 
   auto comma = commandLineText.find(',');
   if (commandLineText.empty() || comma == std::string::npos) {
