@@ -29,9 +29,11 @@ std::string runErrorText(int number) {
 
 void Exercise::handleRunError(const RunError& error) {
   if (handlerBusy_) {
-    // An error while the handler repairs: the report line, straight to the console.
+    // An error while the handler repairs: the report line, straight to the console. The code
+    // location is the handler's own, offset by the error number, so reports can be told apart.
     char location[16];
-    std::snprintf(location, sizeof location, "%04X:%04X", 0x1F2Cu, 0x0100u + 16u * static_cast<unsigned>(error.number() & 0xFF));
+    std::snprintf(location, sizeof location, "%04X:%04X", 0x1F2Cu,
+                  0x0100u + 16u * static_cast<unsigned>(error.number() & 0xFF));
     console_.writeStraight("\r\n" + runErrorText(error.number()) +
                            " nel riga 0 del modulo DOVIVOD2 all'indirizzo " + location + "\r\n");
     endFatally(kExitError);
