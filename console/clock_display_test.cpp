@@ -1,4 +1,5 @@
 #include "console/clock_display.h"
+#include "console/sim_console.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +8,7 @@
 
 namespace {
 
-struct ClockDisplayTest : ::testing::Test {
-  SimPlatform sim;
-  ToneOutput tones{sim.tones, sim.screen};
-  Console console{sim.screen, sim.keys, sim.clock, tones};
+struct ClockDisplayTest : ::testing::Test, SimConsole {
   ClockDisplay clock{console, sim.clock};
 
   void SetUp() override {
@@ -29,10 +27,9 @@ TEST(ClockDisplayText, RoundsTheHundredthsIntoTheSeconds) {
       {{9, 5, 7, 0}, "09:05:07"},     {{0, 0, 0, 0}, "00:00:00"},
   };
   for (auto [time, text] : cases) {
-    SimPlatform sim;
-    ToneOutput tones{sim.tones, sim.screen};
-    Console console{sim.screen, sim.keys, sim.clock, tones};
-    ClockDisplay clock{console, sim.clock};
+    SimConsole sc;
+    auto& sim = sc.sim;
+    ClockDisplay clock{sc.console, sim.clock};
     sim.clock.setTimeOfDayAtStart(time);
     EXPECT_EQ(clock.timeText(), text) << text;
   }
@@ -120,18 +117,15 @@ TEST_F(ClockDisplayTest, DrawsInTheColoursInForce) {
 TEST(ClockDisplayArm, PeriodIsSeconds18PlusAFifthAndOutOfRangeIsError5) {
   const std::pair<int, Cycles> periods[] = {{1, 18}, {3, 55}, {5, 91}, {86400, 86400 * 18 + 17280}};
   for (auto [seconds, ticks] : periods) {
-    SimPlatform sim;
-    ToneOutput tones{sim.tones, sim.screen};
-    Console console{sim.screen, sim.keys, sim.clock, tones};
-    ClockDisplay clock{console, sim.clock};
+    SimConsole sc;
+    auto& sim = sc.sim;
+    ClockDisplay clock{sc.console, sim.clock};
     clock.arm(seconds);
     clock.enable();
     EXPECT_EQ(clock.nextDueAt(), ticks * kCyclesPerTick) << seconds;
   }
-  SimPlatform sim;
-  ToneOutput tones{sim.tones, sim.screen};
-  Console console{sim.screen, sim.keys, sim.clock, tones};
-  ClockDisplay clock{console, sim.clock};
+  SimConsole sc;
+  ClockDisplay clock{sc.console, sc.sim.clock};
   for (int bad : {0, -1, 86401}) {
     try {
       clock.arm(bad);

@@ -1,4 +1,5 @@
 #include "console/console.h"
+#include "console/sim_console.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,7 @@
 
 namespace {
 
-struct ConsoleTest : ::testing::Test {
-  SimPlatform sim;
-  ToneOutput tones{sim.tones, sim.screen};
-  Console console{sim.screen, sim.keys, sim.clock, tones};
-};
+struct ConsoleTest : ::testing::Test, SimConsole {};
 
 TEST_F(ConsoleTest, TextEndingInColumn80LeavesTheCursorWaiting) {
   console.moveCursor(3, 71);

@@ -1,4 +1,5 @@
 #include "console/number_template.h"
+#include "console/sim_console.h"
 
 #include <gtest/gtest.h>
 
@@ -95,11 +96,7 @@ TEST(NumberTemplate, NoFieldOrAFieldOfMoreThan24PositionsIsError5) {
             std::string(11, ' ') + "1." + std::string(12, '0'));
 }
 
-struct FormattedOutputTest : ::testing::Test {
-  SimPlatform sim;
-  ToneOutput tones{sim.tones, sim.screen};
-  Console console{sim.screen, sim.keys, sim.clock, tones};
-};
+struct FormattedOutputTest : ::testing::Test, SimConsole {};
 
 TEST_F(FormattedOutputTest, ACrossingTextGoesOnAtColumn1OfTheNextRowWithNoLineEndBefore) {
   console.moveCursor(5, 69);

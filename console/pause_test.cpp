@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "console/sim_console.h"
 #include "platform/sim/sim_platform.h"
 
 namespace {
 
-struct PauseTest : ::testing::Test {
-  SimPlatform sim;
-  ToneOutput tones{sim.tones, sim.screen};
-  Console console{sim.screen, sim.keys, sim.clock, tones};
-};
+struct PauseTest : ::testing::Test, SimConsole {};
 
 TEST_F(PauseTest, OneSecondEndsAtTheEighteenthTickBoundary) {
   for (Cycles offset : {Cycles{0}, Cycles{1}, kCyclesPerTick / 2, kCyclesPerTick - 1}) {

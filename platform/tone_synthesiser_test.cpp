@@ -7,25 +7,10 @@
 #include <random>
 #include <vector>
 
+#include "platform/sim/sample_stretches.h"
 #include "platform/system_clock.h"
 
 namespace {
-
-// A stretch of equal-looking samples: sound (non-zero) or silence (zero).
-struct Stretch {
-  bool sound;
-  std::int64_t length;
-};
-
-std::vector<Stretch> stretchesOf(const std::vector<std::int16_t>& samples) {
-  std::vector<Stretch> out;
-  for (std::int16_t s : samples) {
-    bool sound = s != 0;
-    if (out.empty() || out.back().sound != sound) out.push_back({sound, 0});
-    ++out.back().length;
-  }
-  return out;
-}
 
 // The exact place of a step count on the sample grid, in (fractional) samples.
 double exactFrame(std::int64_t steps, unsigned rate) {

@@ -3,6 +3,8 @@
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "platform/sim/sample_stretches.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,25 +106,6 @@ class PacedCapture {
   std::vector<char> bytes_;
   std::thread reader_;
 };
-
-struct Stretch {
-  bool sound;
-  std::int64_t length;
-  friend bool operator==(const Stretch&, const Stretch&) = default;
-  friend void PrintTo(const Stretch& s, std::ostream* os) {
-    *os << (s.sound ? "tone " : "silence ") << s.length;
-  }
-};
-
-std::vector<Stretch> stretchesOf(const std::vector<std::int16_t>& samples) {
-  std::vector<Stretch> out;
-  for (std::int16_t s : samples) {
-    bool sound = s != 0;
-    if (out.empty() || out.back().sound != sound) out.push_back({sound, 0});
-    ++out.back().length;
-  }
-  return out;
-}
 
 // What the keyer queues for a callsign, in (frequency, steps), taken from the simulation.
 std::vector<ScheduledToneDevice::Sound> sendingOf(std::string_view callsign, float dotTicks) {
