@@ -66,14 +66,16 @@ int main(int argc, char** argv) {
     } else if (args[i] == "--device" && i + 1 < args.size()) {
       options.device = args[++i];
     } else {
-      std::fprintf(stderr, "dovivod2: unknown option %s\nTry 'dovivod2 --help'.\n", args[i].c_str());
+      std::fprintf(stderr, "dovivod2: unknown option %s\nTry 'dovivod2 --help'.\n",
+                   args[i].c_str());
       return kExitUsage;
     }
   }
   options.arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
 
   bool hasComma = false;
-  for (const std::string& a : options.arguments) hasComma = hasComma || a.find(',') != std::string::npos;
+  for (const std::string& a : options.arguments)
+    hasComma = hasComma || a.find(',') != std::string::npos;
 
   LinuxClock clock;
   // The usage text needs no sound: a device is opened only for an exercise.

@@ -1,8 +1,8 @@
 #include "console/clock_display.h"
-#include "console/sim_console.h"
 
 #include <gtest/gtest.h>
 
+#include "console/sim_console.h"
 #include "platform/run_error.h"
 #include "platform/sim/sim_platform.h"
 

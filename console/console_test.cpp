@@ -1,8 +1,8 @@
 #include "console/console.h"
-#include "console/sim_console.h"
 
 #include <gtest/gtest.h>
 
+#include "console/sim_console.h"
 #include "platform/run_error.h"
 #include "platform/sim/sim_platform.h"
 
@@ -121,14 +121,14 @@ TEST_F(ConsoleTest, StartOnRow25MakesRoomOnRow24) {
 }
 
 TEST_F(ConsoleTest, PollKeyGivesCharactersAndScanCodesAndDropsUnknownKeys) {
-  sim.keys.pressAt(0, KeyPress{0, 77});   // Right
-  sim.keys.pressAt(0, KeyPress{'M', 50}); // a typed M
+  sim.keys.pressAt(0, KeyPress{0, 77});    // Right
+  sim.keys.pressAt(0, KeyPress{'M', 50});  // a typed M
   sim.keys.pressAt(0, KeyPress{'n', 49});
-  sim.keys.pressAt(0, KeyPress{13, 28});  // Enter
-  sim.keys.pressAt(0, KeyPress{3, 46});   // Ctrl+C
-  sim.keys.pressAt(0, KeyPress{0, 0});    // what Ctrl+Break leaves: dropped
-  sim.keys.pressAt(0, KeyPress{224, 72}); // Up from the separate arrow keys
-  sim.keys.pressAt(0, KeyPress{224, 0});  // a typed alpha (code page 437)
+  sim.keys.pressAt(0, KeyPress{13, 28});   // Enter
+  sim.keys.pressAt(0, KeyPress{3, 46});    // Ctrl+C
+  sim.keys.pressAt(0, KeyPress{0, 0});     // what Ctrl+Break leaves: dropped
+  sim.keys.pressAt(0, KeyPress{224, 72});  // Up from the separate arrow keys
+  sim.keys.pressAt(0, KeyPress{224, 0});   // a typed alpha (code page 437)
   EXPECT_EQ(console.pollKey(), std::string("\0M", 2));
   EXPECT_EQ(console.pollKey(), "M");
   EXPECT_EQ(console.pollKey(), "n");

@@ -1,11 +1,11 @@
 #include "console/number_template.h"
-#include "console/sim_console.h"
 
 #include <gtest/gtest.h>
 
 #include <variant>
 
 #include "console/console.h"
+#include "console/sim_console.h"
 #include "platform/run_error.h"
 #include "platform/sim/sim_platform.h"
 

@@ -142,7 +142,6 @@ std::string Exercise::waitBetweenAttempts() {
 void Exercise::finish() {
   callsignFile_.close();
   SettingsFile(platform_.files, maxErrorsText)
-      .save(tone, dotTicks, evaluation, bestEvaluation, maxSpeed, bestSpeed, totalScore,
-            bestScore);
+      .save(tone, dotTicks, evaluation, bestEvaluation, maxSpeed, bestSpeed, totalScore, bestScore);
   endNormally(kExitNormal);
 }

@@ -57,8 +57,9 @@ struct Scenario : ::testing::Test {
     for (std::size_t i = 0; i < text.size(); ++i) {
       char c = text[i];
       bool digit = c >= '0' && c <= '9';
-      if (pattern[i] == '9' ? !digit
-                            : pattern[i] == 'F' ? !(digit || (c >= 'A' && c <= 'F')) : c != pattern[i])
+      if (pattern[i] == '9'   ? !digit
+          : pattern[i] == 'F' ? !(digit || (c >= 'A' && c <= 'F'))
+                              : c != pattern[i])
         return false;
     }
     return true;
@@ -102,7 +103,8 @@ TEST_F(Scenario, FirstRunCreatesTheSettingsAsksTheSpeedAndSavesOnStop) {
   EXPECT_EQ(row(17), std::string(19, ' ') + "Tentativi=  1" + std::string(7, ' ') + "Errori=  0" +
                          std::string(7, ' ') + "Valutazione=   100.00");
   EXPECT_EQ(row(18), "");
-  EXPECT_EQ(row(20), " Press enter to repeat, n-enter to stop, frecce per cambiare velocit\x85 e suono");
+  EXPECT_EQ(row(20),
+            " Press enter to repeat, n-enter to stop, frecce per cambiare velocit\x85 e suono");
 
   // One error-free copy: a little faster, and the bests of this exercise are kept.
   EXPECT_FLOAT_EQ(exercise->dotTicks, 1.82f - 0.01f);
@@ -261,8 +263,8 @@ TEST_F(Scenario, RefusedSavedSpeedLeadsToTheQuestion) {
 
 TEST_F(Scenario, SpeedsOutOfRangeAreAskedAgain) {
   sim.keys.type("\r");
-  sim.keys.type("20\r");    // too slow
-  sim.keys.type("1E300\r"); // vanishes in single precision
+  sim.keys.type("20\r");     // too slow
+  sim.keys.type("1E300\r");  // vanishes in single precision
   sim.keys.type("60\r\r");
   sim.keys.type("QA1BCD\r");
   sim.keys.type("n");
@@ -331,8 +333,8 @@ TEST_P(FatalScenario, FailureWhileCreatingTheSettingsEndsFatally) {
   sim.keys.type("\r");
   sim.keys.type("x");  // taken by the final key wait, when there is one
   EXPECT_EQ(run("Calls.ped,3"), kExitError);
-  EXPECT_TRUE(shaped(row(8),
-                     "Permesso negato nel riga 0 del modulo DOVIVOD2 all'indirizzo FFFF:FFFF"))
+  EXPECT_TRUE(
+      shaped(row(8), "Permesso negato nel riga 0 del modulo DOVIVOD2 all'indirizzo FFFF:FFFF"))
       << row(8);
   EXPECT_EQ(row(10), interactive ? "Premere un tasto per tornare al sistema" : "");
   EXPECT_EQ(sim.keys.scriptedLeft(), interactive ? 0u : 1u);

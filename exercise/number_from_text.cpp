@@ -27,7 +27,8 @@ class Reader {
   // The character right after the last one taken, blanks not skipped.
   char directlyAfter() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
   void skipLeading() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n'))
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n'))
       ++pos_;
   }
 
@@ -40,9 +41,12 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int digitValue(char c, int base) {
   int value = -1;
-  if (isDigit(c)) value = c - '0';
-  else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  if (isDigit(c))
+    value = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    value = c - 'A' + 10;
   return value < base ? value : -1;
 }
 
@@ -94,8 +98,10 @@ double numberFromText(std::string_view text) {
   bool digits = false;
   bool point = false;
   for (char c = in.peek(); isDigit(c) || (c == '.' && !point); c = in.peek()) {
-    if (c == '.') point = true;
-    else digits = true;
+    if (c == '.')
+      point = true;
+    else
+      digits = true;
     number += c;
     in.take();
   }

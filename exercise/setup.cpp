@@ -23,7 +23,8 @@ void Exercise::prepare() {
 
   if (dotTicks != 0.0f) {
     console_.clearScreen();
-    console_.writeFormattedLine("La velocita dell'esercizio sar\x85 uguale a #### CPM", shownSpeed());
+    console_.writeFormattedLine("La velocita dell'esercizio sar\x85 uguale a #### CPM",
+                                shownSpeed());
     std::string confirmation = toUpperAscii(console_.readLine("la confermi <S/N> ", true));
     if (confirmation.empty() || confirmation[0] != 'S') dotTicks = 0;
   }

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "platform/sim/raised_number.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <set>
 
 #include "platform/run_error.h"
+#include "platform/sim/raised_number.h"
 #include "platform/sim/sim_file_system.h"
 
 namespace {
@@ -36,7 +35,6 @@ std::string numberedRecord(int n) {
   for (int k = 1; k <= 5; ++k) slots[k - 1] = "R" + std::to_string(n) + "S" + std::to_string(k);
   return record(slots);
 }
-
 
 struct CallsignFileTest : ::testing::Test {
   SimFileSystem files;

@@ -1,8 +1,6 @@
 #include "files/settings_file.h"
 
 #include <gtest/gtest.h>
-
-#include "platform/sim/raised_number.h"
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,12 +8,12 @@
 
 #include "platform/posix_file_system.h"
 #include "platform/run_error.h"
+#include "platform/sim/raised_number.h"
 #include "platform/sim/sim_file_system.h"
 
 namespace {
 
 using Op = SimFileSystem::Operation;
-
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/raised_number.h"
-
 #include <cmath>
 #include <vector>
 
 #include "platform/run_error.h"
+#include "platform/sim/raised_number.h"
 #include "platform/sim/sim_file_system.h"
 
 namespace {
@@ -58,7 +57,6 @@ TEST(SettingsItemReader, LooseFormsSplitIntoItems) {
   };
   for (const Case& c : cases) EXPECT_EQ(itemsOf(c.bytes, c.count), c.items) << c.name;
 }
-
 
 TEST(SettingsItems, ToneRoundsHalvesToEvenAndStaysIn16Bits) {
   struct Case {

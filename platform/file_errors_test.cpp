@@ -12,9 +12,9 @@ namespace {
 
 TEST(FileErrorNumber, MapsErrnoToTheTrainersNumbers) {
   const std::pair<int, int> cases[] = {
-      {ENOENT, 53},  {ENOTDIR, 76}, {ENAMETOOLONG, 64}, {ENOSPC, 61}, {EDQUOT, 61},
-      {EMFILE, 67},  {ENFILE, 67},  {EROFS, 70},        {ETXTBSY, 70}, {ENXIO, 71},
-      {EIO, 57},     {EACCES, 75},  {EISDIR, 75},       {EOVERFLOW, 57},
+      {ENOENT, 53}, {ENOTDIR, 76}, {ENAMETOOLONG, 64}, {ENOSPC, 61},    {EDQUOT, 61},
+      {EMFILE, 67}, {ENFILE, 67},  {EROFS, 70},        {ETXTBSY, 70},   {ENXIO, 71},
+      {EIO, 57},    {EACCES, 75},  {EISDIR, 75},       {EOVERFLOW, 57},
   };
   for (auto [err, number] : cases) EXPECT_EQ(fileErrorNumber(err), number) << err;
   EXPECT_EQ(fileErrorNumber(ENOENT, true), 76);

@@ -21,7 +21,7 @@ std::string directoryOf(const std::string& path) {
 }
 
 bool isDirectory(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -37,8 +37,8 @@ class PosixFile : public File {
   std::size_t readAt(std::uint64_t position, std::span<std::uint8_t> into) override {
     std::size_t done = 0;
     while (done < into.size()) {
-      ssize_t got = ::pread(fd_, into.data() + done, into.size() - done,
-                            static_cast<off_t>(position + done));
+      ssize_t got =
+          ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(position + done));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) raiseErrno(errno);
       if (got == 0) break;
@@ -70,7 +70,7 @@ class PosixFile : public File {
   }
 
   std::uint64_t length() override {
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd_, &info) != 0) raiseErrno(errno);
     return static_cast<std::uint64_t>(info.st_size);
   }
@@ -125,7 +125,7 @@ std::unique_ptr<File> PosixFileSystem::open(const std::string& path, OpenMode mo
     int err = errno;
     throw RunError(fileErrorNumber(err, err == ENOENT && !isDirectory(directoryOf(real))));
   }
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
     throw RunError(fileErrorNumber(EISDIR));

@@ -10,7 +10,8 @@
 class RunError : public std::exception {
  public:
   explicit RunError(int number, std::string detail = {})
-      : number_(number), detail_(std::move(detail)),
+      : number_(number),
+        detail_(std::move(detail)),
         what_("run-time error " + std::to_string(number)) {}
   int number() const { return number_; }
   const std::string& detail() const { return detail_; }

@@ -3,8 +3,6 @@
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "platform/sim/sample_stretches.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include "morse/keyer.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/sound.h"
+#include "platform/sim/sample_stretches.h"
 #include "platform/sim/sim_platform.h"
 
 namespace {

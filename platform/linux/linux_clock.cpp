@@ -15,7 +15,8 @@ LinuxClock::LinuxClock() : startNanoseconds_(monotonicNanoseconds()) {}
 
 Cycles LinuxClock::now() {
   long long elapsed = monotonicNanoseconds() - startNanoseconds_;
-  return elapsed / 1000000000 * kCyclesPerSecond + elapsed % 1000000000 * kCyclesPerSecond / 1000000000;
+  return elapsed / 1000000000 * kCyclesPerSecond +
+         elapsed % 1000000000 * kCyclesPerSecond / 1000000000;
 }
 
 TimeOfDay LinuxClock::timeOfDay() {
@@ -23,7 +24,8 @@ TimeOfDay LinuxClock::timeOfDay() {
   clock_gettime(CLOCK_REALTIME, &t);
   tm local{};
   localtime_r(&t.tv_sec, &local);
-  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(t.tv_nsec / 10000000)};
+  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec,
+                   static_cast<int>(t.tv_nsec / 10000000)};
 }
 
 void LinuxClock::sleepUntil(Cycles t) {

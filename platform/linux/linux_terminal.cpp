@@ -127,7 +127,7 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   nonl();  // Enter comes as 13, Ctrl+J as 10
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);  // reads never wait: the waits sleep in poll()
-  typeahead(-1);  // nor does a refresh look for typed keys: they are read only here
+  typeahead(-1);          // nor does a refresh look for typed keys: they are read only here
   meta(stdscr, TRUE);
   set_escdelay(25);  // a lone Esc after 25 ms, not ncurses' second
   if (has_colors()) start_color();

@@ -37,7 +37,8 @@ class FaultyFile : public File {
     auto key = std::make_pair(SimFileSystem::Operation::Write, path_);
     auto fault = owner_.faults_.find(key);
     if (fault != owner_.faults_.end()) {
-      std::size_t room = fault->second.afterBytes > written_ ? fault->second.afterBytes - written_ : 0;
+      std::size_t room =
+          fault->second.afterBytes > written_ ? fault->second.afterBytes - written_ : 0;
       if (bytes.size() > room) {
         inner_->write(bytes.first(room));
         written_ += room;

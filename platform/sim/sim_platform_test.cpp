@@ -42,7 +42,7 @@ TEST(SimKeyboard, TimedAndUntimedPresses) {
   SimPlatform sim;
   sim.keys.type("a");
   sim.keys.pressAt(1000, KeyPress{'b', 0});
-  EXPECT_FALSE(sim.keys.takeKey());  // untimed presses wait for a wait
+  EXPECT_FALSE(sim.keys.takeKey());           // untimed presses wait for a wait
   EXPECT_FALSE(sim.keys.waitForNewKey(500));  // nor do they end a pause
   EXPECT_EQ(sim.clock.now(), 500);
   EXPECT_TRUE(sim.keys.waitForKey(kNoDeadline));

@@ -50,7 +50,8 @@ std::string SimScreen::trimmedRow(int row) const {
 std::string SimScreen::reverseMarks(int row) const {
   check(row, 1);
   std::string marks;
-  for (const Cell& c : cells_[row - 1]) marks += (c.foreground == 0 && c.background == 7) ? '^' : ' ';
+  for (const Cell& c : cells_[row - 1])
+    marks += (c.foreground == 0 && c.background == 7) ? '^' : ' ';
   marks.erase(marks.find_last_not_of(' ') + 1);
   return marks;
 }

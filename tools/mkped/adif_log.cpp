@@ -64,8 +64,7 @@ struct OpenRecord {
 
 }  // namespace
 
-void readAdifLog(std::string_view text, std::string_view sourceName,
-                 CallsignCollector& collector) {
+void readAdifLog(std::string_view text, std::string_view sourceName, CallsignCollector& collector) {
   LineCounter lines(text);
   auto placeAt = [&](std::size_t position) {
     return SourcePlace{std::string(sourceName), lines.lineAt(position)};

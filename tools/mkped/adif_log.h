@@ -10,7 +10,7 @@
 // skipped up to its <EOH>; fields before an <EOH> belong to the header too. Other fields and
 // the text between fields are ignored. A record without CALL is rejected into the collector.
 //
-// Raises InputError, naming the line, for a tag without ">", a length that is not a number, a field that runs past the end of the file, and a last
-// record not closed by <EOR>: a truncated log gives no callsigns rather than a guess.
-void readAdifLog(std::string_view text, std::string_view sourceName,
-                 CallsignCollector& collector);
+// Raises InputError, naming the line, for a tag without ">", a length that is not a number, a field
+// that runs past the end of the file, and a last record not closed by <EOR>: a truncated log gives
+// no callsigns rather than a guess.
+void readAdifLog(std::string_view text, std::string_view sourceName, CallsignCollector& collector);

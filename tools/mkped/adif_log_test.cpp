@@ -19,11 +19,11 @@ TEST(AdifLog, TakesTheCallOfEveryRecordWithTagsInAnyCaseAfterTheHeader) {
       "\n"
       "<call:6>dl2xyz<QSO_DATE:8>20240101<eor>\n"
       "<Call:5:S>k1abc <BAND:3>20m <EoR>\n"
-      "<qso_date:8>20240102<EOR>\n"                            // line 7: no CALL
+      "<qso_date:8>20240102<EOR>\n"  // line 7: no CALL
       "<STATION_CALLSIGN:5>XX9XX<CALL:4>W1AW<eor>\n"
-      "<COMMENT:9><EOR><b>c<CALL:5>OH2BH<EOR>\n"              // the comment holds tags
-      "<CALL:7>DL2 XYZ<EOR>\n"                                 // line 10: not sendable
-      "<CALL:8>  OH2BH <EOR>\n";                               // repeat, blanks around
+      "<COMMENT:9><EOR><b>c<CALL:5>OH2BH<EOR>\n"  // the comment holds tags
+      "<CALL:7>DL2 XYZ<EOR>\n"                    // line 10: not sendable
+      "<CALL:8>  OH2BH <EOR>\n";                  // repeat, blanks around
   CallsignCollector collector;
   EXPECT_EQ(callsignsOf(log, collector),
             (std::vector<std::string>{"DL2XYZ", "K1ABC", "W1AW", "OH2BH"}));

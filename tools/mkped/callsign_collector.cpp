@@ -4,9 +4,7 @@ namespace {
 
 constexpr std::size_t kLongestCallsign = 12;
 
-bool isSendable(char c) {
-  return c == '/' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
-}
+bool isSendable(char c) { return c == '/' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 

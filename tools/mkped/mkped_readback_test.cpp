@@ -41,9 +41,9 @@ std::string slotText(const CallsignFile& file, int slot) {
 }
 
 TEST(MkpedReadback, EverySlotOfTheLastRecordHoldsACallsignOfTheList) {
-  const std::vector<std::string> all = {"DL2XYZ", "K1ABC", "W1AW", "VK2/G4ABC", "OH2BH",
-                                        "9A1A",   "JA1XYZ", "ABCDEFGHIJKL", "G4ABC", "N0A",
-                                        "PY2AA"};
+  const std::vector<std::string> all = {"DL2XYZ", "K1ABC", "W1AW",   "VK2/G4ABC",
+                                        "OH2BH",  "9A1A",  "JA1XYZ", "ABCDEFGHIJKL",
+                                        "G4ABC",  "N0A",   "PY2AA"};
   for (std::size_t count : {1u, 2u, 4u, 5u, 6u, 11u}) {
     SCOPED_TRACE(::testing::Message() << count << " callsigns");
     ScratchFolder folder;

@@ -9,8 +9,8 @@
 #include "tools/mkped/input_error.h"
 #include "tools/mkped/mkped_files.h"
 #include "tools/mkped/mkped_options.h"
-#include "tools/mkped/plain_list.h"
 #include "tools/mkped/ped_records.h"
+#include "tools/mkped/plain_list.h"
 
 #ifndef DOVIVOD2_VERSION
 #define DOVIVOD2_VERSION "unknown"
@@ -103,8 +103,7 @@ int runMkped(const std::vector<std::string>& args, MkpedStreams streams) {
     }
   } catch (const InputError& error) {
     reportRejections(collector, messages);
-    messages << kProgram << ": " << error.what() << "\n"
-             << kProgram << ": nothing written\n";
+    messages << kProgram << ": " << error.what() << "\n" << kProgram << ": nothing written\n";
     return kMkpedExitFailed;
   }
 

@@ -1,8 +1,7 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
@@ -30,7 +29,9 @@ TEST(SendableCallsign, UpperCasesAndKeepsOnlySlashDigitsAndLetters) {
       {"DL2:XYZ", ""},  // the trainer has codes 58 to 64, but no callsign uses them
       {"DL2XYZ?", ""},
       {std::string("DL2\0XY", 6), ""},
-      {"\xC4" "B1C", ""},  // not ASCII: not upper-cased, not sendable
+      {"\xC4"
+       "B1C",
+       ""},  // not ASCII: not upper-cased, not sendable
       {"DL2 XY", ""},
   };
   for (const auto& c : cases) {
@@ -46,9 +47,9 @@ TEST(PlainList, TakesTheFirstWordOfLinesAndSkipsCommentsAndBlankLines) {
       "dl2xyz\n"
       "K1ABC  second word ignored\n"
       "  W1AW\n"
-      "DL2XYZ\n"            // repeat, after upper-casing
-      "AB-CD\n"             // line 8
-      "TOOLONGCALLSIGN\n"   // line 9
+      "DL2XYZ\n"           // repeat, after upper-casing
+      "AB-CD\n"            // line 8
+      "TOOLONGCALLSIGN\n"  // line 9
       "   \t \n"
       "VK2/G4ABC\n"
       "\tOH2BH\r\n"
@@ -74,7 +75,8 @@ TEST(CallsignCollector, KeepsRepeatsOnlyWhenAskedAndNamesTheFirstFewRejections) 
   EXPECT_EQ(keeping.duplicateCount(), 0u);
 
   CallsignCollector collector;
-  for (std::size_t line = 1; line <= 8; ++line) collector.add("bad-" + std::to_string(line), {"a", line});
+  for (std::size_t line = 1; line <= 8; ++line)
+    collector.add("bad-" + std::to_string(line), {"a", line});
   EXPECT_EQ(collector.rejectedCount(), 8u);
   ASSERT_EQ(collector.firstRejections().size(), CallsignCollector::kKeptRejections);
   EXPECT_EQ(collector.firstRejections().back().place.line, CallsignCollector::kKeptRejections);
@@ -90,8 +92,8 @@ std::vector<std::string> slotTexts(const std::string& bytes) {
 }
 
 TEST(PedRecords, FillsWholeRecordsAndCompletesTheLastFromTheStartOfTheList) {
-  const std::vector<std::string> all = {"A1", "B2", "C3", "D4", "E5", "F6", "G7", "H8", "I9",
-                                        "J0", "K1"};
+  const std::vector<std::string> all = {"A1", "B2", "C3", "D4", "E5", "F6",
+                                        "G7", "H8", "I9", "J0", "K1"};
   const struct {
     std::size_t count;
     std::vector<std::string> slots;
@@ -100,8 +102,8 @@ TEST(PedRecords, FillsWholeRecordsAndCompletesTheLastFromTheStartOfTheList) {
       {2, {"A1", "B2", "A1", "B2", "A1"}},
       {5, {"A1", "B2", "C3", "D4", "E5"}},
       {6, {"A1", "B2", "C3", "D4", "E5", "F6", "A1", "B2", "C3", "D4"}},
-      {11, {"A1", "B2", "C3", "D4", "E5", "F6", "G7", "H8", "I9", "J0", "K1", "A1", "B2", "C3",
-            "D4"}},
+      {11,
+       {"A1", "B2", "C3", "D4", "E5", "F6", "G7", "H8", "I9", "J0", "K1", "A1", "B2", "C3", "D4"}},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> callsigns(all.begin(), all.begin() + c.count);
@@ -130,8 +132,12 @@ TEST(MkpedOptions, ReadsOutputInputsAndFlags) {
   EXPECT_TRUE(parseMkpedOptions({"--version"}).version);
   EXPECT_TRUE(parseMkpedOptions({"a"}).output.empty());
 
-  const std::vector<std::vector<std::string>> wrong = {
-      {}, {"-o", "x.ped"}, {"a", "-o"}, {"a", "-x"}, {"a", "-o", "x", "-o", "y"}, {"--output=", "a"}};
+  const std::vector<std::vector<std::string>> wrong = {{},
+                                                       {"-o", "x.ped"},
+                                                       {"a", "-o"},
+                                                       {"a", "-x"},
+                                                       {"a", "-o", "x", "-o", "y"},
+                                                       {"--output=", "a"}};
   for (const auto& args : wrong) {
     EXPECT_THROW(parseMkpedOptions(args), UsageError) << ::testing::PrintToString(args);
   }
@@ -152,7 +158,8 @@ struct MkpedRun : ::testing::Test {
 
 TEST_F(MkpedRun, WritesTheRecordsOfAllInputsAndLeavesNoTemporaryFile) {
   const std::string list = folder.write("list.txt", "# calls\nk1abc\nOH2BH\nbad-one\n");
-  const std::string log = folder.write("log.ADI", "head\n<EOH>\n<CALL:4>W1AW<EOR><CALL:5>K1ABC<EOR>\n");
+  const std::string log =
+      folder.write("log.ADI", "head\n<EOH>\n<CALL:4>W1AW<EOR><CALL:5>K1ABC<EOR>\n");
   ASSERT_EQ(run({list, log, "-o", folder.path("out.ped")}), kMkpedExitWritten) << messages.str();
 
   EXPECT_EQ(folder.read("out.ped"), pedRecords({"K1ABC", "OH2BH", "W1AW"}));
@@ -250,7 +257,8 @@ TEST(MkpedProgram, ExitsWithTheDocumentedStatuses) {
   EXPECT_EQ(exitStatusOf(program + " --version" + quiet), 0);
   EXPECT_EQ(exitStatusOf(program + quiet), 2);
   EXPECT_EQ(exitStatusOf(program + " " + folder.path("missing") + quiet), 1);
-  EXPECT_EQ(exitStatusOf(program + " - <" + list + " >" + folder.path("out.ped") + " 2>/dev/null"), 0);
+  EXPECT_EQ(exitStatusOf(program + " - <" + list + " >" + folder.path("out.ped") + " 2>/dev/null"),
+            0);
   EXPECT_EQ(folder.read("out.ped"), pedRecords({"W1AW"}));
 }
 
