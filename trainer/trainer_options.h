@@ -1,0 +1,32 @@
+// The trainer's command line: the options before the callsign argument, and the help text.
+
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TrainerOptions {
+  std::string device = "default";
+  bool sound = true;
+  // What follows the options: the callsign argument as the exercise reads it.
+  std::vector<std::string> arguments;
+};
+
+// What the command line asks for before any exercise starts.
+enum class CommandKind { kExercise, kHelp, kVersion };
+
+struct Command {
+  CommandKind kind = CommandKind::kExercise;
+  TrainerOptions options;
+  // Set when the command line is refused: the message for stderr, without the program name.
+  std::optional<std::string> usageError;
+};
+
+Command parseCommandLine(const std::vector<std::string>& args);
+
+// The exercise needs a callsign argument with a comma; anything else shows the usage screen.
+bool namesAnExercise(const TrainerOptions& options);
+
+extern const char kTrainerVersion[];
+extern const char kTrainerHelp[];
