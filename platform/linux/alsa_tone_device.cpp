@@ -177,6 +177,7 @@ void AlsaToneDevice::stopAll() {
 }
 
 void AlsaToneDevice::stopStream() {
+  trace_.note("stop written=%lld", static_cast<long long>(written_));
   if (lost_) return;
   snd_pcm_drop(pcm_);
   snd_pcm_prepare(pcm_);
@@ -191,7 +192,10 @@ bool AlsaToneDevice::writeBlock(const std::int16_t* data, std::int64_t frames) {
     }
     if (done < 0) {
       // An underrun or a suspend: prepare again and go on with the rest.
-      if (snd_pcm_recover(pcm_, static_cast<int>(done), 1) < 0) return false;
+      int r = snd_pcm_recover(pcm_, static_cast<int>(done), 1);
+      trace_.note("write err=%ld recover=%d state=%s", done, r,
+                  snd_pcm_state_name(snd_pcm_state(pcm_)));
+      if (r < 0) return false;
       continue;
     }
     data += done;
@@ -236,8 +240,16 @@ void AlsaToneDevice::run() {
     if (!lost_) {
       lock.unlock();
       snd_pcm_sframes_t delay = 0;
+      const int stateBefore = snd_pcm_state(pcm_);
       int err = snd_pcm_avail_delay(pcm_, &avail, &delay);
-      if (err < 0 && snd_pcm_recover(pcm_, err, 1) < 0) lost_ = true;
+      trace_.note("avail_delay state=%s err=%d avail=%ld delay=%ld written=%lld",
+                  snd_pcm_state_name(static_cast<snd_pcm_state_t>(stateBefore)), err, avail, delay,
+                  static_cast<long long>(written_));
+      if (err < 0) {
+        int r = snd_pcm_recover(pcm_, err, 1);
+        trace_.note("recover(%d)=%d state=%s", err, r, snd_pcm_state_name(snd_pcm_state(pcm_)));
+        if (r < 0) lost_ = true;
+      }
       bool running = snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
       lock.lock();
       if (err < 0) continue;
@@ -288,7 +300,10 @@ void AlsaToneDevice::run() {
       continue;
     }
     synth_.render(std::span(block).first(static_cast<std::size_t>(frames)));
+    const bool loud = std::any_of(block.begin(), block.begin() + frames, [](std::int16_t v) { return v != 0; });
     lock.unlock();
+    trace_.note("write %lld frames at %lld %s avail=%ld", static_cast<long long>(frames),
+                static_cast<long long>(written_), loud ? "sound" : "silent", avail);
     bool ok = true;
     if (lost_) {
       clock_.sleepUntil(clock_.now() + framesToCycles(frames));

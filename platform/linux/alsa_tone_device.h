@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/sound_trace.h"
 #include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
 #include "platform/tone_device.h"
@@ -77,5 +78,6 @@ class AlsaToneDevice : public ToneDevice {
   bool lost_ = false;          // the device failed: time is kept without it
   bool dropRequested_ = false;
   bool quit_ = false;
+  SoundTrace trace_;
   std::thread thread_;
 };
