@@ -22,6 +22,8 @@ void Exercise::run() {
     handleRunError(error);
   } catch (const LineInterrupted&) {
     endInterrupted();
+  } catch (const ToneDeviceLost&) {
+    endSoundLost();
   }
 }
 

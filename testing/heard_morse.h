@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/sample_stretches.h"
 #include "platform/system_clock.h"
+#include "testing/sample_stretches.h"
 
 // One queued sound: a frequency (0 or 32767 silent) and its length in tone steps.
 struct QueuedSound {
@@ -68,7 +68,8 @@ inline std::vector<HeardCallsign> heardCallsigns(const std::vector<std::int16_t>
   for (const Stretch& s : stretchesOf(samples)) {
     if (s.sound) {
       if (out.empty() || at - lastEnd >= separatingSilence) out.push_back({at, {}});
-      out.back().tones.push_back({at - out.back().firstFrame, at + s.length - out.back().firstFrame});
+      out.back().tones.push_back(
+          {at - out.back().firstFrame, at + s.length - out.back().firstFrame});
       lastEnd = at + s.length;
     }
     at += s.length;
@@ -78,10 +79,10 @@ inline std::vector<HeardCallsign> heardCallsigns(const std::vector<std::int16_t>
 
 // How well one heard callsign matches its grid.
 struct GridMatch {
-  bool sameElements = false;   // as many tones as queued
+  bool sameElements = false;    // as many tones as queued
   std::int64_t worstError = 0;  // frames, over every boundary, first one included
   std::size_t boundaries = 0;
-  std::string describe;        // what differed, for a failure message
+  std::string describe;  // what differed, for a failure message
 };
 
 // The heard tones against the grid. Both are counted from their own first tone; the first
@@ -91,8 +92,8 @@ inline GridMatch matchGrid(const std::vector<ToneSpan>& heard, const std::vector
   GridMatch m;
   m.sameElements = heard.size() == grid.size();
   if (!m.sameElements) {
-    m.describe = std::to_string(heard.size()) + " tones heard, " + std::to_string(grid.size()) +
-                 " queued";
+    m.describe =
+        std::to_string(heard.size()) + " tones heard, " + std::to_string(grid.size()) + " queued";
     return m;
   }
   // The offset that the most boundaries agree on (a cut start shifts the origin).

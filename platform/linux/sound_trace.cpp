@@ -25,7 +25,8 @@ SoundTrace::~SoundTrace() {
 
 void SoundTrace::note(const char* format, ...) {
   if (file_ == nullptr) return;
-  std::fprintf(file_, "%10.3f ", static_cast<double>(monotonicNanoseconds() - startNanoseconds_) / 1e6);
+  std::fprintf(file_, "%10.3f ",
+               static_cast<double>(monotonicNanoseconds() - startNanoseconds_) / 1e6);
   va_list args;
   va_start(args, format);
   std::vfprintf(file_, format, args);
