@@ -165,9 +165,15 @@ std::size_t countOf(const std::string& text, const std::string& word) {
   return n;
 }
 
-#define START_SERVER(server, kind)                                       \
-  PrivateSoundServer server(kind);                                       \
-  if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason(); \
+// Skipped with the reason where the server is not installed, unless the machine is one where
+// both must run (DOVIVOD2_REQUIRE_SOUND_SERVERS, set by CI).
+#define START_SERVER(server, kind)                                \
+  PrivateSoundServer server(kind);                                \
+  if (!server.skipReason().empty()) {                             \
+    if (std::getenv("DOVIVOD2_REQUIRE_SOUND_SERVERS") != nullptr) \
+      FAIL() << server.skipReason() << " (required here)";        \
+    GTEST_SKIP() << server.skipReason();                          \
+  }                                                               \
   ASSERT_EQ(server.problem(), "")
 
 class WholeExerciseOnServer : public testing::TestWithParam<std::pair<Kind, bool>> {};
