@@ -427,6 +427,8 @@ void AlsaToneDevice::run() {
     } else {
       dryAt = -1;
     }
+    // A stream not yet started takes what fills its buffer, so that it starts.
+    if (avail < frames && !running_ && avail > 0) frames = avail;
     if (avail < frames) {
       lock.unlock();
       snd_pcm_wait(pcm_, 100);
@@ -453,5 +455,11 @@ void AlsaToneDevice::run() {
     written_ += frames;
     pending_ += frames;  // written, not yet heard
     wakeMainIfDone();
+    if (avail - frames < periodFrames_ && !dropRequested_ && !quit_) {
+      // The buffer is full: sleep until it has room for a period, then measure again.
+      lock.unlock();
+      snd_pcm_wait(pcm_, 100);
+      lock.lock();
+    }
   }
 }
