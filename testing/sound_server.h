@@ -112,6 +112,14 @@ class PrivateSoundServer {
 
   // Kills the server at once (SIGKILL), as a crash would.
   void kill() { run("kill " + folder_.path("server")); }
+  // Kills the server and starts a new one in its place (same socket, same sink); false
+  // when it did not come up.
+  bool restart() {
+    stopRecording();
+    kill();
+    run("start " + std::string(name()) + " " + folder_.path("server"));
+    return status_ == 0;
+  }
 
  private:
   static std::string script() { return std::string(DOVIVOD2_TESTING_DIR) + "/sound_server.sh"; }

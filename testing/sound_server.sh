@@ -41,7 +41,7 @@ start_pulse() {
   [ -f "/usr/lib/$(gcc -dumpmachine 2>/dev/null || echo x86_64-linux-gnu)/alsa-lib/libasound_module_pcm_pulse.so" ] ||
     { echo "the ALSA pulse plug-in (libasound2-plugins) is not installed"; exit 77; }
   XDG_RUNTIME_DIR=$dir HOME=$dir setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-    --disallow-exit --disable-shm=no \
+    --disallow-exit --use-pid-file=no \
     -L "module-null-sink sink_name=null rate=48000 channels=1" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/native" \
     >"$dir/server.log" 2>&1 </dev/null &

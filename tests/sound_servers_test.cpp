@@ -265,6 +265,17 @@ TEST(SoundServer, SendReturnsAsTheLastToneIsHeardAndTheBeepAfterTheLastSilence) 
   EXPECT_LT(beeped - toneEndHeard - closingSilence, 0.040);
 }
 
+// Starts the trainer on the server at `cpm` and begins the first callsign.
+void startSending(TmuxSession& tmux, const std::string& cpm) {
+  ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("INSERISCI LA VELOCITA'")) << tmux.screen();
+  for (char c : cpm) tmux.sendKey(std::string(1, c));
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
+  tmux.sendKey("Enter");
+}
+
 TEST(SoundServer, ServerKilledWhileSendingEndsTheExerciseWithAMessage) {
   START_SERVER(server, Kind::kPulse);
   ScratchFolder run("sound-killed");
@@ -273,14 +284,7 @@ TEST(SoundServer, ServerKilledWhileSendingEndsTheExerciseWithAMessage) {
                    " " + shellQuoted(DOVIVOD2_BINARY) +
                    " --device pulse calls.ped,0; echo $? > status; echo " + kEnded +
                    "; exec sleep 600");
-  ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
-  tmux.sendKey("Enter");
-  ASSERT_TRUE(tmux.waitForText("INSERISCI LA VELOCITA'")) << tmux.screen();
-  tmux.sendKey("6");
-  tmux.sendKey("0");
-  tmux.sendKey("Enter");
-  ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
-  tmux.sendKey("Enter");
+  startSending(tmux, "60");
   std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // into the Morse
   server.kill();
   ASSERT_TRUE(tmux.waitForLine(kEnded, 10)) << tmux.screen();
@@ -290,6 +294,42 @@ TEST(SoundServer, ServerKilledWhileSendingEndsTheExerciseWithAMessage) {
   EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1");
   // Saved as a stop with "n" saves: the speed of the attempt (60 CPM) is kept.
   EXPECT_EQ(run.read("zovuvad0.cfg").substr(14, 14).find("1.82"), 1u) << run.read("zovuvad0.cfg");
+}
+
+TEST(SoundServer, ServerRestartedWhileSendingIsOpenedAgainAndTheExerciseGoesOn) {
+  START_SERVER(server, Kind::kPulse);
+  ScratchFolder run("sound-restarted");
+  run.write("calls.ped", callsignFile());
+  TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
+                   " DOVIVOD2_SOUND_TRACE=trace.txt " + shellQuoted(DOVIVOD2_BINARY) +
+                   " --device pulse calls.ped,0; echo $? > status; echo " + kEnded +
+                   "; exec sleep 600");
+  startSending(tmux, "60");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // into the Morse
+  ASSERT_TRUE(server.restart());
+  tmux.sendKey("Enter");  // the answer, once the callsign has been sent
+  ASSERT_TRUE(tmux.waitForText("Tentativi=  1 ", 30)) << tmux.screen();
+  EXPECT_NE(run.read("trace.txt").find("open again: ok"), std::string::npos);
+
+  // The next callsign plays whole on the new server.
+  server.startRecording();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  tmux.sendKey("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("Tentativi=  2 ", 30)) << tmux.screen();
+  const std::string row12 = tmux.lines().size() >= 12 ? tmux.lines()[11] : "";
+  std::string callsign = row12.size() > 14 ? row12.substr(14) : "";
+  callsign = callsign.substr(0, callsign.find(' '));
+  tmux.sendKey("n");
+  ASSERT_TRUE(tmux.waitForLine(kEnded, 20)) << tmux.screen();
+  EXPECT_EQ(run.read("status"), "0\n");
+  EXPECT_EQ(tmux.screen().find("Suono perso"), std::string::npos) << tmux.screen();
+  ExerciseRun second;
+  second.sent = {{callsign, static_cast<float>(109.2 / 60.0) + 0.01f}};
+  second.samples = server.stopRecording();
+  Check check = checkAgainstGrid(second, 2);
+  for (const std::string& fault : check.faults) ADD_FAILURE() << fault;
 }
 
 TEST(SoundServer, NoServerRunningGivesAMessageAtOnce) {
