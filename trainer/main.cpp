@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<ToneDevice> tones;
   if (options.sound && namesAnExercise(options)) {
     try {
-      tones = openSoundDevice(options.device, clock);
+      tones = openSoundDevice(options.device, clock, options.toneShape);
     } catch (const SoundUnavailable& e) {
       std::fprintf(stderr,
                    "dovivod2: no usable sound device (%s).\n"
@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     ProcessInfo process{options.arguments, ::isatty(0) && ::isatty(1)};
     Platform platform{terminal, terminal, *tones, clock, files, process};
     Exercise exercise(platform);
+    exercise.farnsworthCpm = options.farnsworthCpm;
     try {
       exercise.run();
     } catch (const ProgramExit& end) {
