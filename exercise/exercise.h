@@ -12,6 +12,7 @@
 #include "morse/morse_table.h"
 #include "morse/tone_output.h"
 #include "platform/callsign_observer.h"
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/run_error.h"
 

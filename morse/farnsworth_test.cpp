@@ -12,16 +12,16 @@
 
 #include "morse/keyer.h"
 #include "morse/speed.h"
-#include "platform/sim/sample_stretches.h"
+#include "platform/linux/tone_synthesiser.h"
 #include "platform/sim/sim_platform.h"
-#include "platform/tone_synthesiser.h"
+#include "testing/sample_stretches.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<ScheduledToneDevice::Sound> sendingOf(std::string_view callsign, float dotTicks,
-                                                  float characterCpm) {
+std::vector<SilentToneDevice::Sound> sendingOf(std::string_view callsign, float dotTicks,
+                                               float characterCpm) {
   SimPlatform sim;
   MorseTable table;
   table.load();
@@ -30,7 +30,7 @@ std::vector<ScheduledToneDevice::Sound> sendingOf(std::string_view callsign, flo
   return sim.tones.log();
 }
 
-std::vector<std::uint16_t> stepsOf(const std::vector<ScheduledToneDevice::Sound>& sounds) {
+std::vector<std::uint16_t> stepsOf(const std::vector<SilentToneDevice::Sound>& sounds) {
   std::vector<std::uint16_t> out;
   for (const auto& s : sounds) out.push_back(s.steps);
   return out;
@@ -72,7 +72,7 @@ TEST(Farnsworth, NoFasterThanTheExerciseSendsExactlyAsWithout) {
 }
 
 // The keyer's sounds rendered at 48 kHz, from the first tone to the end of the last silence.
-std::vector<std::int16_t> rendered(const std::vector<ScheduledToneDevice::Sound>& sounds) {
+std::vector<std::int16_t> rendered(const std::vector<SilentToneDevice::Sound>& sounds) {
   ToneSynthesiser synth(48000);
   for (const auto& s : sounds) synth.enqueue(s.frequency, s.steps);
   std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.framesLeft()));
@@ -88,7 +88,8 @@ TEST(Farnsworth, ParisAtSixtyWithCharactersAtOneHundredTwentyFiveLasts31cAnd15u)
   const double u = (50.0 * dotTicks - 31.0 * c) / 19.0;
   const double framesPerTick = 33.0 * kCyclesPerStep * 48000 / kCyclesPerSecond;
   // Each sound is queued to a whole step: it may lie up to 1.25 steps from its exact length.
-  const double slack = static_cast<double>(sounds.size()) * 1.25 * kCyclesPerStep * 48000 / kCyclesPerSecond;
+  const double slack =
+      static_cast<double>(sounds.size()) * 1.25 * kCyclesPerStep * 48000 / kCyclesPerSecond;
   EXPECT_NEAR(static_cast<double>(samples.size()), (31 * c + 15 * u) * framesPerTick, slack);
   // Element by element: tones of c or 3c, silences of c, gaps of 3u in all.
   const std::vector<Stretch> stretches = stretchesOf(samples);
@@ -117,8 +118,8 @@ TEST(Farnsworth, IndependentDecoderReadsTheStretchedSpacing) {
         .write(reinterpret_cast<const char*>(samples.data()),
                static_cast<std::streamsize>(samples.size() * 2));
     std::string text;
-    if (FILE* pipe = popen(("morse2ascii -r 48000 1 16 '" + raw.string() + "' 2>/dev/null").c_str(),
-                           "r")) {
+    if (FILE* pipe =
+            popen(("morse2ascii -r 48000 1 16 '" + raw.string() + "' 2>/dev/null").c_str(), "r")) {
       for (int ch; (ch = fgetc(pipe)) != EOF;)
         if (ch > ' ') text += static_cast<char>(std::toupper(ch));
       pclose(pipe);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tone_synthesiser.h"
+#include "platform/linux/tone_synthesiser.h"
 
 struct TrainerOptions {
   std::string device = "default";

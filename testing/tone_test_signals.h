@@ -9,8 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
-#include "platform/tone_synthesiser.h"
 
 inline constexpr std::int16_t kSilenceFrequency = 32767;
 

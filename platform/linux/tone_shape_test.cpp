@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/sim/tone_test_signals.h"
+#include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
-#include "platform/tone_synthesiser.h"
+#include "testing/tone_test_signals.h"
 
 namespace {
 
