@@ -12,8 +12,10 @@
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_terminal.h"
 #include "platform/linux/posix_file_system.h"
+#include "platform/linux/session_recorder.h"
 #include "platform/linux/silent_tone_device.h"
 #include "platform/linux/sound.h"
+#include "platform/linux/sound_file_writer.h"
 #include "trainer/trainer_options.h"
 
 int main(int argc, char** argv) {
@@ -50,14 +52,31 @@ int main(int argc, char** argv) {
     tones = std::make_unique<SilentToneDevice>(clock);
   }
 
+  // The recording hears what the device is given, with or without sound.
+  std::unique_ptr<SoundFileWriter> recordingFile;
+  std::unique_ptr<SessionRecorder> recorder;
+  if (!options.recordPath.empty() && namesAnExercise(options)) {
+    try {
+      recordingFile = std::make_unique<SoundFileWriter>(
+          options.recordPath, SessionRecorder::kSampleRate, options.recordLabelsPath);
+    } catch (const RecordingRefused& e) {
+      std::fprintf(stderr, "dovivod2: %s\n", e.what());
+      return kExitError;
+    }
+    recorder = std::make_unique<SessionRecorder>(*tones, clock, options.toneShape, *recordingFile,
+                                                 options.recordGapSeconds);
+  }
+  ToneDevice& heard = recorder ? static_cast<ToneDevice&>(*recorder) : *tones;
+
   int status = kExitError;
   try {
     LinuxTerminal terminal(clock);
     PosixFileSystem files;
     ProcessInfo process{options.arguments, ::isatty(0) && ::isatty(1)};
-    Platform platform{terminal, terminal, *tones, clock, files, process};
+    Platform platform{terminal, terminal, heard, clock, files, process};
     Exercise exercise(platform);
     exercise.farnsworthCpm = options.farnsworthCpm;
+    exercise.callsignObserver = recorder.get();
     try {
       exercise.run();
     } catch (const ProgramExit& end) {
@@ -67,5 +86,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dovivod2: %s\n", e.what());
     return kExitError;
   }
+  recorder.reset();  // the last sound and the header, before the report
+  if (recordingFile && !recordingFile->failure().empty())
+    std::fprintf(stderr, "dovivod2: %s\n", recordingFile->failure().c_str());
   return status;
 }
