@@ -75,7 +75,7 @@ TEST(Farnsworth, NoFasterThanTheExerciseSendsExactlyAsWithout) {
 std::vector<std::int16_t> rendered(const std::vector<SilentToneDevice::Sound>& sounds) {
   ToneSynthesiser synth(48000);
   for (const auto& s : sounds) synth.enqueue(s.frequency, s.steps);
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.framesLeft()));
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.soundEnd()));
   synth.render(samples);
   return samples;
 }

@@ -20,13 +20,22 @@ TEST(TrainerOptions, SoundOptionsAndTheirDefaults) {
   const Case cases[] = {
       {{"a.ped,3"}, Waveform::kSquare, 0, 0, ""},
       {{"--tone", "sine", "a.ped,3"}, Waveform::kSine, 5, 0, "tone=sine,rise=5"},
-      {{"--rise", "2.5", "--tone", "sine", "a.ped,3"}, Waveform::kSine, 2.5, 0,
+      {{"--rise", "2.5", "--tone", "sine", "a.ped,3"},
+       Waveform::kSine,
+       2.5,
+       0,
        "tone=sine,rise=2.5"},
       {{"--tone", "sine", "--rise", "0", "a.ped,3"}, Waveform::kSine, 0, 0, "tone=sine,rise=0"},
-      {{"--tone", "square", "--rise", "20", "a.ped,3"}, Waveform::kSquare, 20, 0,
+      {{"--tone", "square", "--rise", "20", "a.ped,3"},
+       Waveform::kSquare,
+       20,
+       0,
        "tone=square,rise=20"},
       {{"--farnsworth", "125", "a.ped,3"}, Waveform::kSquare, 0, 125, "farns=125"},
-      {{"--farnsworth", "25wpm", "--tone", "sine", "a.ped,3"}, Waveform::kSine, 5, 125,
+      {{"--farnsworth", "25wpm", "--tone", "sine", "a.ped,3"},
+       Waveform::kSine,
+       5,
+       125,
        "tone=sine,rise=5,farns=125"},
   };
   for (const Case& c : cases) {
@@ -79,8 +88,8 @@ TEST(TrainerOptions, BadValuesAreRefusedWithTheOptionNamed) {
 }
 
 TEST(TrainerOptions, HelpNamesEveryOption) {
-  for (const char* option : {"--tone", "--rise", "--farnsworth", "--record ", "--record-gap",
-                             "--record-labels"})
+  for (const char* option :
+       {"--tone", "--rise", "--farnsworth", "--record ", "--record-gap", "--record-labels"})
     EXPECT_NE(std::string(kTrainerHelp).find(option), std::string::npos) << option;
 }
 

@@ -25,7 +25,7 @@ SessionRecorder::SessionRecorder(ToneDevice& heard, SystemClock& clock, ToneShap
       block_(kBlockFrames) {}
 
 SessionRecorder::~SessionRecorder() {
-  renderTo(synth_.renderedFrames() + synth_.framesLeft());
+  renderTo(synth_.soundEnd());
   sink_.commit();
 }
 

@@ -65,7 +65,7 @@ std::vector<std::int16_t> oneRun(const std::vector<SilentToneDevice::Sound>& sou
                                  ToneShape shape = {}) {
   ToneSynthesiser synth(kRate, 0, shape);
   for (const auto& s : sounds) synth.enqueue(s.frequency, s.steps);
-  std::vector<std::int16_t> out(static_cast<std::size_t>(synth.framesLeft()));
+  std::vector<std::int16_t> out(static_cast<std::size_t>(synth.soundEnd()));
   synth.render(out);
   return out;
 }

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
 #include "platform/tone_device.h"
-#include "platform/linux/tone_synthesiser.h"
 
 // No usable sound device could be opened. The message says which device and why, in words
 // for the user.

@@ -57,7 +57,7 @@ TEST(ShapedTone, HalfAmplitudeCrossingsLieOnTheStepGridHalfAnEdgeLate) {
         synth.enqueue(i % 2 == 0 ? 750 : kSilenceFrequency, steps);
         grid.push_back(grid.back() + steps);
       }
-      std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.framesLeft() + 10));
+      std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.soundEnd() + 10));
       synth.render(samples);
       const std::vector<Crossing> crossings =
           halfCrossings(envelopeOf(samples, starts, 750, rate, waveform));
@@ -79,7 +79,7 @@ TEST(ShapedTone, TenToNinetyPercentRiseTakesPointFiftyNineOfTheEdge) {
     for (double riseMs : {2.0, 5.0, 20.0}) {
       ToneSynthesiser synth(rate, 0, {waveform, riseMs});
       synth.enqueue(800, 100);
-      std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.framesLeft()));
+      std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.soundEnd()));
       synth.render(samples);
       const std::vector<double> envelope = envelopeOf(samples, {0}, 800, rate, waveform);
       const auto firstAbove = [&](double level) {
@@ -115,7 +115,7 @@ TEST(ShapedTone, SineWithFiveMillisecondEdgesKeepsItsPowerNearThePitch) {
            {std::pair{800, 108}, {0, 36}, {800, 36}, {0, 36}, {800, 108}, {0, 108}})
         synth.enqueue(static_cast<std::int16_t>(frequency), static_cast<std::uint16_t>(steps));
     }
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.framesLeft()));
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.soundEnd()));
     synth.render(samples);
     const double pitch = 1193180.0 / (1193180 / 800);
     const double db = powerOutsideBandDb(samples, rate, pitch, 250);
@@ -128,7 +128,7 @@ TEST(ShapedTone, SineHasTheSquareWavesPitchAndStartsAtPhaseZero) {
   const unsigned rate = 48000;
   ToneSynthesiser synth(rate, 0, {Waveform::kSine, 0});
   synth.enqueue(700, 1000);
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.framesLeft()));
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.soundEnd()));
   synth.render(samples);
   const double frequency = 1193180.0 / (1193180 / 700);
   double worst = 0;
@@ -148,7 +148,7 @@ TEST(ShapedTone, BackToBackTonesCrossFadeAsOneFallPlusOneRise) {
     ToneSynthesiser together(rate, 0, shape);
     for (int frequency : {1000, 2000, 1000})
       together.enqueue(static_cast<std::int16_t>(frequency), 66);
-    std::vector<std::int16_t> joined(static_cast<std::size_t>(together.framesLeft()));
+    std::vector<std::int16_t> joined(static_cast<std::size_t>(together.soundEnd()));
     together.render(joined);
     // Each tone alone, at its place after silence.
     std::vector<double> sum(joined.size(), 0.0);
@@ -156,7 +156,7 @@ TEST(ShapedTone, BackToBackTonesCrossFadeAsOneFallPlusOneRise) {
       ToneSynthesiser alone(rate, 0, shape);
       if (k > 0) alone.enqueue(kSilenceFrequency, static_cast<std::uint16_t>(66 * k));
       alone.enqueue(k == 1 ? 2000 : 1000, 66);
-      std::vector<std::int16_t> part(static_cast<std::size_t>(alone.framesLeft()));
+      std::vector<std::int16_t> part(static_cast<std::size_t>(alone.soundEnd()));
       alone.render(part);
       for (std::size_t i = 0; i < part.size() && i < sum.size(); ++i) sum[i] += part[i];
     }
@@ -174,7 +174,7 @@ TEST(ShapedTone, EdgesShrinkToTonesAndSilencesShorterThanThem) {
   const std::int64_t firstEnd = synth.enqueue(800, 3);
   const std::int64_t silenceEnd = synth.enqueue(kSilenceFrequency, 2);
   synth.enqueue(800, 3);
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.framesLeft()));
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.soundEnd()));
   synth.render(samples);
   // The first tone reaches full level at its end and has died away when the next begins.
   EXPECT_EQ(std::abs(samples[static_cast<std::size_t>(firstEnd)]), ToneSynthesiser::kAmplitude);
@@ -183,6 +183,24 @@ TEST(ShapedTone, EdgesShrinkToTonesAndSilencesShorterThanThem) {
   // The last tone falls over its own length past the end of the queue.
   EXPECT_EQ(static_cast<std::int64_t>(samples.size()),
             silenceEnd + 2 * (synth.framesForSteps(8) - synth.framesForSteps(5)));
+}
+
+TEST(ShapedTone, FallWaitsForWhatFollowsSoQueueingJustInTimeKeepsTheGrid) {
+  const ToneShape shape{Waveform::kSine, 5};
+  // All queued at once, and one sound at a time as a device renders what it is given.
+  ToneSynthesiser atOnce(48000, 0, shape);
+  ToneSynthesiser inTime(48000, 0, shape);
+  std::vector<std::int16_t> streamed;
+  for (auto [frequency, steps] : {std::pair{800, 18}, {0, 18}, {800, 54}, {0, 54}}) {
+    atOnce.enqueue(static_cast<std::int16_t>(frequency), static_cast<std::uint16_t>(steps));
+    inTime.enqueue(static_cast<std::int16_t>(frequency), static_cast<std::uint16_t>(steps));
+    std::vector<std::int16_t> block(static_cast<std::size_t>(inTime.framesLeft()));
+    inTime.render(block);
+    streamed.insert(streamed.end(), block.begin(), block.end());
+  }
+  std::vector<std::int16_t> whole(static_cast<std::size_t>(atOnce.soundEnd()));
+  atOnce.render(whole);
+  EXPECT_EQ(streamed, whole);
 }
 
 }  // namespace

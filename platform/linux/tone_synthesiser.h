@@ -61,11 +61,11 @@ class ToneSynthesiser {
   // The frame at which the last queued sound ends (at most renderedFrames() once it has been
   // rendered, or when nothing was ever queued).
   std::int64_t queuedEnd() const { return queuedEnd_; }
-  // Frames of queued sound not yet rendered, the fall of a shaped tone included.
-  std::int64_t framesLeft() const {
-    const std::int64_t end = std::max(queuedEnd_, ringingEnd_);
-    return end > rendered_ ? end - rendered_ : 0;
-  }
+  // Frames of queued sound not yet rendered. The fall of a shaped tone past the end of the
+  // queue is not counted: it waits for what follows (it is rendered with the silence after).
+  std::int64_t framesLeft() const { return queuedEnd_ > rendered_ ? queuedEnd_ - rendered_ : 0; }
+  // The frame where the queued sound falls silent, the fall of the last shaped tone included.
+  std::int64_t soundEnd() const { return std::max(queuedEnd_, ringingEnd_); }
 
   // The frame of the step grid point `steps` after a run's start, counted from that start.
   std::int64_t framesForSteps(std::int64_t steps) const;
