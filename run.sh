@@ -13,14 +13,19 @@ list=/usr/share/hamradio-files/MASTER.SCP
 callsigns=build/master.ped
 stamp=build/master.ped.sha256
 
-# Arguments other than the trainer's options (and the device name after --device) name the
-# callsign file themselves and go to the trainer unchanged.
+# Arguments other than the trainer's options (and the values after the options that take
+# one) name the callsign file themselves and go to the trainer unchanged.
 prev=
 for arg in "$@"; do
   case $arg in
     --help | --version) exec build/dovivod2 "$@" ;;
     --*) ;;
-    *) [ "$prev" = --device ] || exec build/dovivod2 "$@" ;;
+    *)
+      case $prev in
+        --device | --tone | --rise | --farnsworth | --record | --record-gap | --record-labels) ;;
+        *) exec build/dovivod2 "$@" ;;
+      esac
+      ;;
   esac
   prev=$arg
 done
