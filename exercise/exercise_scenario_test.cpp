@@ -218,6 +218,49 @@ TEST_F(Scenario, TooManyErrorsEndTheAttemptWithOneBeepAndASlowerSpeed) {
   EXPECT_EQ(sim.files.readBytes("zovuvad3.cfg"), zones({" 800", " 1.83", "-400", " 0", " 0"}));
 }
 
+struct LimitCase {
+  const char* name;  // the case's name in the test's name
+  const char* maxErrors;
+  const char* answers;  // every answer the attempt asks for, each ended by Enter
+  std::size_t sends;
+  std::size_t bells;
+  std::int16_t totalErrors;
+  bool faster;  // the speed adapts up (an error-free end) or down
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) {
+  *out << c.name << " (maxErrors " << c.maxErrors << ")";
+}
+
+struct ErrorLimitScenario : Scenario, ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(ErrorLimitScenario, ErrorsWithinTheLimitRepeatTheCallsignAndOthersEndTheAttempt) {
+  const LimitCase& c = GetParam();
+  sim.keys.type("\r60\r\r");
+  sim.keys.type(c.answers);
+  sim.keys.type("n");
+  ASSERT_EQ(run(std::string("Calls.ped,") + c.maxErrors), kExitNormal);
+  EXPECT_EQ(pitchesPerSend(kTonesOfQA1BCD).size(), c.sends);
+  EXPECT_EQ(sim.screen.bells().size(), c.bells);
+  EXPECT_EQ(exercise->attempts, 1);
+  EXPECT_EQ(exercise->totalErrors, c.totalErrors);
+  EXPECT_FLOAT_EQ(exercise->dotTicks, c.faster ? 1.82f - 0.01f : 1.82f + 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exercise, ErrorLimitScenario,
+    ::testing::Values(
+        LimitCase{"ErrorsEqualToTheLimitRepeat", "3", "QA1\rQA1BCD\r", 2, 1, 0, true},
+        LimitCase{"ErrorsWithinTheLimitRepeatUntilRight", "3", "QA1\rQA1BC\rQA1BCD\r", 3, 2, 0,
+                  true},
+        LimitCase{"ErrorsAboveTheLimitEnd", "3", "QA\r", 1, 1, 4, false},
+        LimitCase{"RepeatThenTooManyEnds", "3", "QA1BC\rX\r", 2, 2, 6, false},
+        LimitCase{"AFractionalLimitComparesAsANumber", "1.5", "QA1B\r", 1, 1, 2, false},
+        LimitCase{"LimitZeroEndsAtTheFirstError", "0", "QA1BC\r", 1, 1, 1, false},
+        LimitCase{"NegativeLimitSendsARightAnswerOnce", "-1", "QA1BCD\r", 1, 0, 0, true},
+        LimitCase{"NegativeLimitSendsAWrongAnswerOnce", "-1", "QA1BC\r", 1, 1, 1, false}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
 TEST_F(Scenario, PitchShiftsAndScoringOverFiftyOneAttempts) {
   auto script = [this](int attempts) {
     sim.keys.type("\r60\r\r");
@@ -346,6 +389,7 @@ TEST_F(Scenario, SpeedsOutOfRangeAreAskedAgain) {
 }
 
 struct ErrorEnding {
+  const char* name;  // the case's name in the test's name
   const char* arguments;
   const char* settings;  // nullptr: no settings file
   const char* keys;
@@ -354,6 +398,11 @@ struct ErrorEnding {
   const char* callsigns = nullptr;  // the callsign file instead of the usual one
   const char* detail = "";          // the row under the error number
 };
+
+void PrintTo(const ErrorEnding& c, std::ostream* out) {
+  *out << c.name << " (arguments \"" << c.arguments << "\", \"" << c.shown << "\" on row " << c.row
+       << ")";
+}
 
 struct ErrorEndingScenario : Scenario, ::testing::WithParamInterface<ErrorEnding> {};
 
@@ -374,15 +423,18 @@ TEST_P(ErrorEndingScenario, ShowsTheNumberAndEndsWithoutAKeyWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     Exercise, ErrorEndingScenario,
-    ::testing::Values(ErrorEnding{"Calls.ped,3", nullptr, "\r0\r", 3, "Errore n. 11"},
-                      ErrorEnding{"Calls.ped,3", nullptr, "\r\r", 3, "Errore n. 11"},
-                      ErrorEnding{",3", nullptr, "\r", 7, "Errore n. 52"},
-                      ErrorEnding{"missing.ped,3", nullptr, "\r", 7, "Errore n. 53"},
-                      ErrorEnding{"Calls.ped,3", " 800 1.82 -999 0", "\r", 7, "Errore n. 62"},
-                      // A callsign file with no whole record is refused with a word of why.
-                      ErrorEnding{"Calls.ped,3", nullptr, "\r", 7, "Errore n. 62", "QA1BCD   ",
-                                  "Il file dei nominativi non contiene nessun record completo di "
-                                  "80 byte"}));
+    ::testing::Values(
+        ErrorEnding{"TypedSpeedOfZero", "Calls.ped,3", nullptr, "\r0\r", 3, "Errore n. 11"},
+        ErrorEnding{"EmptyTypedSpeed", "Calls.ped,3", nullptr, "\r\r", 3, "Errore n. 11"},
+        ErrorEnding{"NoCallsignPath", ",3", nullptr, "\r", 7, "Errore n. 52"},
+        ErrorEnding{"MissingCallsignFile", "missing.ped,3", nullptr, "\r", 7, "Errore n. 53"},
+        ErrorEnding{"SettingsFileOfFourNumbers", "Calls.ped,3", " 800 1.82 -999 0", "\r", 7,
+                    "Errore n. 62"},
+        // A callsign file with no whole record is refused with a word of why.
+        ErrorEnding{"CallsignFileWithoutAWholeRecord", "Calls.ped,3", nullptr, "\r", 7,
+                    "Errore n. 62", "QA1BCD   ",
+                    "Il file dei nominativi non contiene nessun record completo di 80 byte"}),
+    [](const ::testing::TestParamInfo<ErrorEnding>& info) { return info.param.name; });
 
 TEST_F(Scenario, CtrlCDuringAnAnswerInterruptsWithoutSaving) {
   sim.keys.type("\r60\r\r");
@@ -414,7 +466,10 @@ TEST_P(FatalScenario, FailureWhileCreatingTheSettingsEndsFatally) {
   EXPECT_FALSE(sim.files.exists("zovuvad3.cfg"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Exercise, FatalScenario, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Exercise, FatalScenario, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "OnTheConsole" : "Redirected";
+                         });
 
 TEST_F(Scenario, UsageTextForAMissingComma) {
   for (const char* arguments : {"", "calls.ped"}) {
