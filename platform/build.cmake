@@ -3,6 +3,7 @@
 find_package(benchmark REQUIRED)
 add_executable(tone_synthesiser_benchmark platform/benchmark/tone_synthesiser_benchmark.cpp)
 target_link_libraries(tone_synthesiser_benchmark PRIVATE dovivod2core benchmark::benchmark)
-# A short smoke run of the accuracy part only.
+# A short run of the accuracy part only, which fails when a boundary is off its sample.
 add_test(NAME ToneSynthesiserBenchmarkSmoke
          COMMAND tone_synthesiser_benchmark --benchmark_filter=boundaryError)
+set_tests_properties(ToneSynthesiserBenchmarkSmoke PROPERTIES TIMEOUT 60)

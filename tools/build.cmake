@@ -27,7 +27,7 @@ target_compile_definitions(mkped_tests PRIVATE
   MKPED_BINARY="$<TARGET_FILE:dovivod2-mkped>"
   MASTER_SCP="/usr/share/hamradio-files/MASTER.SCP")
 add_dependencies(mkped_tests dovivod2-mkped)
-gtest_discover_tests(mkped_tests DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(mkped_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
 
 install(FILES ${CMAKE_SOURCE_DIR}/man/dovivod2.1 ${CMAKE_SOURCE_DIR}/man/dovivod2-mkped.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
