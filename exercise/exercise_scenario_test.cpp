@@ -69,8 +69,8 @@ struct Scenario : ::testing::Test {
   }
   // The log of sounds without the three-tone signals: a 2000 Hz tone is the middle of one
   // (no callsign is sent above 1040 Hz), the tones next to it its first and last.
-  std::vector<ScheduledToneDevice::Sound> morseSounds() {
-    std::vector<ScheduledToneDevice::Sound> sounds = sim.tones.log();
+  std::vector<SilentToneDevice::Sound> morseSounds() {
+    std::vector<SilentToneDevice::Sound> sounds = sim.tones.log();
     for (std::size_t i = 1; i + 1 < sounds.size(); ++i) {
       if (sounds[i].frequency == 2000 && sounds[i - 1].frequency == 1000 &&
           sounds[i + 1].frequency == 1000) {
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"LimitZeroEndsAtTheFirstError", "0", "QA1BC\r", 1, 1, 1, false},
         LimitCase{"NegativeLimitSendsARightAnswerOnce", "-1", "QA1BCD\r", 1, 0, 0, true},
         LimitCase{"NegativeLimitSendsAWrongAnswerOnce", "-1", "QA1BC\r", 1, 1, 1, false}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LimitCase>& instance) { return instance.param.name; });
 
 TEST_F(Scenario, PitchShiftsAndScoringOverFiftyOneAttempts) {
   auto script = [this](int attempts) {
@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorEnding{"CallsignFileWithoutAWholeRecord", "Calls.ped,3", nullptr, "\r", 7,
                     "Errore n. 62", "QA1BCD   ",
                     "Il file dei nominativi non contiene nessun record completo di 80 byte"}),
-    [](const ::testing::TestParamInfo<ErrorEnding>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ErrorEnding>& instance) { return instance.param.name; });
 
 TEST_F(Scenario, CtrlCDuringAnAnswerInterruptsWithoutSaving) {
   sim.keys.type("\r60\r\r");
@@ -467,8 +467,8 @@ TEST_P(FatalScenario, FailureWhileCreatingTheSettingsEndsFatally) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exercise, FatalScenario, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "OnTheConsole" : "Redirected";
+                         [](const ::testing::TestParamInfo<bool>& instance) {
+                           return instance.param ? "OnTheConsole" : "Redirected";
                          });
 
 TEST_F(Scenario, UsageTextForAMissingComma) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "morse/tone_output.h"
+#include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
-#include "platform/tone_synthesiser.h"
 
 namespace {
 
