@@ -1,7 +1,7 @@
-// The statistics and the score of an attempt, step by step, against the worked figures of
-// the trainer's manual: the cube of the speed, the errors lowered to the callsign's length,
-// the first 50 attempts in the total, the evaluation in floating point and the best speed
-// from error-free attempts only.
+// The statistics and the score of an attempt, step by step, against worked figures: the
+// cube of the speed, the errors lowered to the callsign's length, the first 50 attempts in
+// the total, the evaluation in floating point and the best speed from error-free attempts
+// only.
 
 #include <gtest/gtest.h>
 
