@@ -4,6 +4,7 @@
 
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,12 @@ class PacedCapture {
     return out;
   }
   std::size_t bytesSoFar() const { return received_; }
+  // Bytes written into the pipe and not yet drained.
+  std::size_t bytesInPipe() const {
+    int n = 0;
+    ioctl(fd_, FIONREAD, &n);
+    return static_cast<std::size_t>(n);
+  }
   const std::filesystem::path& dir() const { return scratch_.folder(); }
 
  private:

@@ -124,23 +124,26 @@ void AlsaToneDevice::report(std::int64_t delay, bool running) {
   reportedAt_ = clock_.now();
 }
 
-bool AlsaToneDevice::mayQueue() {
+bool AlsaToneDevice::mayQueue(std::int64_t gate) {
   if (synth_.framesLeft() < kFedPeriods * periodFrames_) return true;
   const std::int64_t heard = heardFrame();
   if (lastEnd_ <= heard) return true;
-  // The sound the wait is about: the one before the last queued, or the last when it is
-  // the only one still to be heard. The program goes on once it has one step left.
-  const std::int64_t gate = previousEnd_ > heard ? previousEnd_ : lastEnd_;
   return gate - heard <= stepFrames_;
 }
 
 void AlsaToneDevice::waitForRoom() {
   std::unique_lock lock(mutex_);
-  while (!mayQueue()) {
+  // The sound the wait is about, chosen as the call comes: the one before the last queued,
+  // or the last when it is the only one still to be heard. The program goes on once that
+  // sound is down to its last step, or past it: where the heard position moves in strides
+  // longer than a step (a stream that only reports what it took), the step itself is seen
+  // rarely, and waiting on for the next sound would return a whole sound late.
+  const std::int64_t heardAtCall = heardFrame();
+  const std::int64_t gate = previousEnd_ > heardAtCall ? previousEnd_ : lastEnd_;
+  while (!mayQueue(gate)) {
     // Woken by each report of the audio thread; in between, by the estimate of when the
     // sound in question reaches its last step.
     const std::int64_t heard = heardFrame();
-    const std::int64_t gate = previousEnd_ > heard ? previousEnd_ : lastEnd_;
     const Cycles wait = std::clamp<Cycles>(framesToCycles(gate - stepFrames_ - heard), 1000,
                                            framesToCycles(periodFrames_));
     changed_.wait_for(lock, std::chrono::microseconds(wait * 1000000 / kCyclesPerSecond + 1));

@@ -51,7 +51,9 @@ class AlsaToneDevice : public ToneDevice {
   std::int64_t heardFrame();
   // Records the stream's delay as the audio thread last measured it. Lock held.
   void report(std::int64_t delay, bool running);
-  bool mayQueue();
+  // Whether the program may queue its next sound, waiting on the sound that ends at `gate`.
+  // Lock held.
+  bool mayQueue(std::int64_t gate);
   // Cycles that `frames` frames last.
   Cycles framesToCycles(std::int64_t frames) const;
   // The audio thread's ALSA work, with the lock released.

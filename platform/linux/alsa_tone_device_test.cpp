@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +183,74 @@ TEST(AlsaToneDevice, StopAllAndClosingDropWhatIsQueued) {
   // Each tone was cut after about 0.2 s and what the device still held.
   EXPECT_LT(stretches[0].length, 48000 / 2);
   EXPECT_LT(stretches[2].length, 48000 / 2);
+}
+
+// The moments the keyer returns and the bell rings, measured in what the capture has heard,
+// against the timing rule of the tone output (as the simulation keeps it).
+TEST(AlsaToneDevice, KeyerReturnsAndTheBellRingsInStepWithWhatIsHeard) {
+  // At the slowest speed every sound (a dot is about 170 ms) is longer than the allowance
+  // below, so a device that ran one sound further ahead of the ear would show.
+  const char* callsign = "TE";
+  const float dotTicks = 2.99f;
+  Cycles expectedReturn = 0;
+  Cycles expectedBell = 0;
+  {
+    SimPlatform sim;
+    MorseTable table;
+    table.load();
+    ToneOutput tones{sim.tones, sim.screen};
+    Keyer{table, tones}.sendCallsign(callsign, 750, dotTicks);
+    expectedReturn = sim.clock.now();
+    tones.beep();
+    expectedBell = sim.screen.bells().at(0);
+  }
+
+  PacedCapture capture(48000);
+  std::int64_t heardAtReturn = 0;
+  std::int64_t pipedAtReturn = 0;
+  std::int64_t heardAtBell = 0;
+  std::int64_t pipedAtBell = 0;
+  unsigned rate = 0;
+  {
+    LinuxClock clock;
+    AlsaToneDevice device("default", clock);
+    rate = device.sampleRate();
+    SimScreen screen(clock);
+    ToneOutput tones{device, screen};
+    MorseTable table;
+    table.load();
+    Keyer{table, tones}.sendCallsign(callsign, 750, dotTicks);
+    heardAtReturn = static_cast<std::int64_t>(capture.bytesSoFar() / 2);
+    pipedAtReturn = static_cast<std::int64_t>(capture.bytesInPipe() / 2);
+    tones.beep();
+    heardAtBell = static_cast<std::int64_t>(capture.bytesSoFar() / 2);
+    pipedAtBell = static_cast<std::int64_t>(capture.bytesInPipe() / 2);
+  }
+  ASSERT_EQ(rate, 48000u);
+  const std::vector<std::int16_t> samples = capture.samples();
+  // Time on the device is counted from its first tone (a short silence may go before it).
+  const auto firstTone =
+      std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; }) -
+      samples.begin();
+  const auto frameOf = [&](Cycles t) {
+    return firstTone + static_cast<std::int64_t>(
+                           std::llround(static_cast<double>(t) * rate / kCyclesPerSecond));
+  };
+  // A period of the device is about 10 ms. The capture hears later than the device can tell:
+  // the file device passes on only what lies a whole device buffer (about 50 ms) behind
+  // the newest frame written, and the pipe holds what the pacer has not drained yet. Both
+  // are allowed on the early side; on the late side only the periods.
+  const std::int64_t period = rate / 100;
+  const std::int64_t heldByTheFileDevice = rate * 6 / 100;
+  const auto expectInStep = [&](const char* moment, std::int64_t heard, std::int64_t piped,
+                                Cycles expected) {
+    const std::int64_t lead = frameOf(expected) - heard;
+    EXPECT_LE(lead, piped + heldByTheFileDevice + 2 * period)
+        << moment << " came " << lead << " frames before the ear got there";
+    EXPECT_GE(lead, -2 * period) << moment << " came " << -lead << " frames late";
+  };
+  expectInStep("the keyer's return", heardAtReturn, pipedAtReturn, expectedReturn);
+  expectInStep("the bell", heardAtBell, pipedAtBell, expectedBell);
 }
 
 TEST(AlsaToneDevice, NoSuchDeviceRaisesSoundUnavailableAndPrintsNothing) {
