@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exercise/exercise.h"
+#include "platform/linux/alsa_tone_device.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_terminal.h"
 #include "platform/linux/posix_file_system.h"
@@ -56,9 +57,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<SoundFileWriter> recordingFile;
   std::unique_ptr<SessionRecorder> recorder;
   if (!options.recordPath.empty() && namesAnExercise(options)) {
+    // At the sound card's own rate, so that the file holds the samples it plays.
+    unsigned rate = SessionRecorder::kSampleRate;
+    if (const auto* card = dynamic_cast<const AlsaToneDevice*>(tones.get()))
+      rate = card->sampleRate();
     try {
-      recordingFile = std::make_unique<SoundFileWriter>(
-          options.recordPath, SessionRecorder::kSampleRate, options.recordLabelsPath);
+      recordingFile =
+          std::make_unique<SoundFileWriter>(options.recordPath, rate, options.recordLabelsPath);
     } catch (const RecordingRefused& e) {
       std::fprintf(stderr, "dovivod2: %s\n", e.what());
       return kExitError;

@@ -16,12 +16,12 @@ constexpr std::size_t kBlockFrames = 4096;
 }  // namespace
 
 SessionRecorder::SessionRecorder(ToneDevice& heard, SystemClock& clock, ToneShape shape,
-                                 RecordingSink& sink, double gapSeconds)
+                                 RecordingSink& sink, double gapSeconds, unsigned sampleRate)
     : heard_(heard),
       clock_(clock),
-      synth_(kSampleRate, 0, shape),
+      synth_(sampleRate, 0, shape),
       sink_(sink),
-      gapFrames_(std::llround(gapSeconds * kSampleRate)),
+      gapFrames_(std::llround(gapSeconds * sampleRate)),
       block_(kBlockFrames) {}
 
 SessionRecorder::~SessionRecorder() {
@@ -30,11 +30,11 @@ SessionRecorder::~SessionRecorder() {
 }
 
 std::int64_t SessionRecorder::framesFor(Cycles cycles) const {
-  return cycles * kSampleRate / kCyclesPerSecond;
+  return cycles * sampleRate() / kCyclesPerSecond;
 }
 
 Cycles SessionRecorder::cyclesFor(std::int64_t frames) const {
-  return frames * kCyclesPerSecond / kSampleRate;
+  return frames * kCyclesPerSecond / sampleRate();
 }
 
 void SessionRecorder::enqueue(std::int16_t frequency, std::uint16_t steps) {
@@ -90,7 +90,7 @@ void SessionRecorder::sendingAnswered(std::string_view callsign, std::string_vie
                                       int errors) {
   renderTo(synth_.queuedEnd());
   if (labelStart_ >= 0) {
-    const double rate = kSampleRate;
+    const double rate = sampleRate();
     sink_.writeLabel(static_cast<double>(sinkFrameOf(labelStart_)) / rate,
                      static_cast<double>(sinkFrameOf(lastToneEnd_)) / rate,
                      sendingLabel(callsign, answer, errors));
@@ -116,6 +116,14 @@ std::int64_t SessionRecorder::sinkFrameOf(std::int64_t frame) const {
 
 void SessionRecorder::renderTo(std::int64_t end) {
   while (synth_.renderedFrames() < end) {
+    if (gapFrames_ > 0 && silentFrames_ >= gapFrames_ &&
+        synth_.soundEnd() <= synth_.renderedFrames()) {
+      // A long pause past the last sound: all of it is cut, none of it need be made.
+      const std::int64_t rest = end - synth_.renderedFrames();
+      synth_.skipSilence(rest);
+      silentFrames_ += rest;
+      break;
+    }
     const auto count = static_cast<std::size_t>(
         std::min<std::int64_t>(kBlockFrames, end - synth_.renderedFrames()));
     const std::int64_t first = synth_.renderedFrames();

@@ -34,10 +34,14 @@ class RecordingSink {
 // Main thread only, like the device it wraps.
 class SessionRecorder : public ToneDevice, public CallsignObserver {
  public:
+  // The rate without a sound card: the one the sound device asks for.
   static constexpr unsigned kSampleRate = 48000;
 
+  // Records at `sampleRate`, the rate of the sound card's synthesiser.
   SessionRecorder(ToneDevice& heard, SystemClock& clock, ToneShape shape, RecordingSink& sink,
-                  double gapSeconds);
+                  double gapSeconds, unsigned sampleRate = kSampleRate);
+
+  unsigned sampleRate() const { return synth_.sampleRate(); }
   // Renders what is left (the fall of the last tone) and commits.
   ~SessionRecorder() override;
   SessionRecorder(const SessionRecorder&) = delete;

@@ -46,9 +46,9 @@ struct RecordedSession {
   std::optional<ToneOutput> tones;
   MorseTable table;
 
-  explicit RecordedSession(double gapSeconds, ToneShape shape = {}) {
+  explicit RecordedSession(double gapSeconds, ToneShape shape = {}, unsigned rate = kRate) {
     table.load();
-    recorder.emplace(sim.tones, sim.clock, shape, sink, gapSeconds);
+    recorder.emplace(sim.tones, sim.clock, shape, sink, gapSeconds, rate);
     tones.emplace(*recorder, sim.screen);
   }
   void send(const std::string& callsign, float dotTicks, double answerSeconds) {
@@ -62,8 +62,8 @@ struct RecordedSession {
 
 // The frames that the same sounds make in one run of the synthesiser.
 std::vector<std::int16_t> oneRun(const std::vector<SilentToneDevice::Sound>& sounds,
-                                 ToneShape shape = {}) {
-  ToneSynthesiser synth(kRate, 0, shape);
+                                 ToneShape shape = {}, unsigned rate = kRate) {
+  ToneSynthesiser synth(rate, 0, shape);
   for (const auto& s : sounds) synth.enqueue(s.frequency, s.steps);
   std::vector<std::int16_t> out(static_cast<std::size_t>(synth.soundEnd()));
   synth.render(out);
@@ -78,11 +78,14 @@ std::vector<std::int64_t> silences(const std::vector<std::int16_t>& frames) {
 }
 
 TEST(SessionRecorder, CallsignIsRecordedSampleForSampleAsOneRun) {
-  for (ToneShape shape : {ToneShape{}, ToneShape{ToneShape::Waveform::kSine, 5}}) {
-    RecordedSession session(2, shape);
-    session.send("DL9XYZ", 0.546f, 0.5);
-    session.finish();
-    EXPECT_EQ(session.sink.frames, oneRun(session.sim.tones.log(), shape)) << shape.riseMs;
+  for (unsigned rate : {44100u, 48000u}) {
+    for (ToneShape shape : {ToneShape{}, ToneShape{ToneShape::Waveform::kSine, 5}}) {
+      RecordedSession session(2, shape, rate);
+      session.send("DL9XYZ", 0.546f, 0.5);
+      session.finish();
+      EXPECT_EQ(session.sink.frames, oneRun(session.sim.tones.log(), shape, rate))
+          << rate << " " << shape.riseMs;
+    }
   }
 }
 

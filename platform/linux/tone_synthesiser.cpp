@@ -82,10 +82,17 @@ double ToneSynthesiser::shapedValue(Sound& s, std::int64_t frame) const {
 }
 
 void ToneSynthesiser::renderShaped(std::span<std::int16_t> out) {
-  for (std::int16_t& sample : out) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
     const std::int64_t frame = rendered_++;
     while (!queue_.empty() && queue_.front().endFrame + queue_.front().fall <= frame)
       queue_.pop_front();
+    if (queue_.empty()) {
+      // Only silence is left in the block.
+      std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), std::int16_t{0});
+      rendered_ += static_cast<std::int64_t>(out.size() - i - 1);
+      return;
+    }
+    std::int16_t& sample = out[i];
     double value = 0;
     for (Sound& s : queue_) {
       if (s.startFrame > frame) break;
@@ -133,6 +140,12 @@ void ToneSynthesiser::render(std::span<std::int16_t> out) {
     i += count;
     rendered_ += static_cast<std::int64_t>(count);
   }
+}
+
+void ToneSynthesiser::skipSilence(std::int64_t frames) {
+  if (frames <= 0 || soundEnd() > rendered_) return;
+  queue_.clear();
+  rendered_ += frames;
 }
 
 void ToneSynthesiser::clear() {

@@ -55,6 +55,9 @@ class ToneSynthesiser {
   void render(std::span<std::int16_t> out);
   // Drops every queued sound; rendering goes on in silence and the next sound begins a run.
   void clear();
+  // Moves rendering on by `frames` of silence without producing them, once every queued
+  // sound has been rendered to its end (otherwise does nothing).
+  void skipSilence(std::int64_t frames);
 
   // The number of the next frame render() will produce.
   std::int64_t renderedFrames() const { return rendered_; }
