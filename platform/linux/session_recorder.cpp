@@ -6,10 +6,10 @@
 namespace {
 
 // Sounds queued this long after the queue's end should have been heard follow a pause, not
-// the sound before: the sound card plays its runs that much behind the moment they are
-// queued (its cushion and buffer), far less than this, and the shortest pause of the
-// exercise is about a second.
-constexpr Cycles kPauseAfter = kCyclesPerSecond / 4;
+// the sound before. The sound card plays a run behind the moment it is queued by its cushion
+// and buffer (through a sound server too, well under this); the pause before a callsign is
+// about a second.
+constexpr Cycles kPauseAfter = kCyclesPerSecond / 2;
 
 constexpr std::size_t kBlockFrames = 4096;
 
