@@ -13,9 +13,9 @@ cd "$work"
 
 printf '%-12s    %-12s    %-12s    %-12s    %-12s    ' DL9XYZ OK1RR K1ABC G4XYZ PA3ABC > Calls.ped
 
-# Starts a session recording into $1 and takes it to the first attempt, at 150 CPM.
+# Starts a session with the options $1 and takes it to the first attempt, at 150 CPM.
 start_session() {
-  tmux_start "cd '$work' && '$bin' --no-sound --record $1 Calls.ped,0; echo \$? > status; sleep 60"
+  tmux_start "cd '$work' && '$bin' --no-sound $1 Calls.ped,0; echo \$? > status; sleep 60"
   waitFor "Programma per trasmettere nominativi casuali tratti da PED versione 4,"
   keys Enter
   waitFor "INSERISCI LA VELOCITA' ALLA QUALE VUOI INIZIARE L'ESERCIZIO:"
@@ -30,12 +30,15 @@ attempt() {
 # The samples of a sound file, one a line.
 samples() { sox "$1" -t raw -e signed -b 16 -c 1 - | od -An -v -td2 -w2; }
 
+# Characters at 200 CPM in the overall 150: the decoder reads the spacing too.
 rm -f status
-start_session "s.wav --record-labels s.txt"
+start_session "--farnsworth 200 --record s.wav --record-labels s.txt"
 for n in 1 2 3; do attempt $n; done
 keys n
 for _ in $(seq 100); do [ -s status ] && break; sleep 0.05; done
 [ "$(cat status)" = 0 ] || fail "exit status $(cat status)"
+# With Farnsworth spacing the evaluation of -500 does not replace the stored -999.
+[ "$(cut -c29-42 zovuvad0.cfg)" = "-999          " ] || fail "saved: [$(cat zovuvad0.cfg)]"
 
 [ "$(soxi -r s.wav)" = 48000 ] && [ "$(soxi -c s.wav)" = 1 ] && [ "$(soxi -b s.wav)" = 16 ] \
   || fail "not 48 kHz 16-bit mono: $(soxi s.wav)"
@@ -51,10 +54,11 @@ labels=$(cut -f1 s.txt | awk '{ printf "%.0f\n", $1 * 48000 }')
 paste <(echo "$starts") <(echo "$labels") | awk '{ d = $1 - $2; if (d > 1 || d < -1) exit 1 }' \
   || fail "labels [$labels] do not start at the sendings [$starts]"
 
-# Killed in the middle of the second callsign, the file still reads and holds the first.
+# Killed in the middle of the second callsign, the file still reads and holds the first, in
+# the sine asked for (keyed hard: the decoder misreads soft edges).
 tmux -L "$tmux_server" kill-server
 rm -f status zovuvad0.cfg
-start_session k.wav
+start_session "--tone sine --rise 0 --record k.wav"
 attempt 1
 first=$(row 12 | awk '{ print $1 }')
 keys Enter
@@ -64,6 +68,9 @@ soxi k.wav > /dev/null || fail "soxi cannot read the file left by kill -9"
 killed=$( (morse2ascii k.wav 2>/dev/null || true) | tr -d '\0' | tr a-z A-Z | tr -s ' \n' ' ' | sed 's/^ //')
 [ "$(soxi -s k.wav)" -gt 0 ] && [[ $killed == "$first"* ]] \
   || fail "after kill -9: [$killed], the first callsign was $first"
+# The sine's peak is 8000 x sqrt(2) of 32768: 0.345.
+peak=$(sox k.wav -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
+awk -v p="$peak" 'BEGIN { exit !(p > 0.344 && p < 0.346) }' || fail "peak $peak is not the sine's"
 
 # An existing file is refused before the terminal is taken over, and left as it was.
 before=$(sha256sum < s.wav)
