@@ -28,4 +28,7 @@ class Keyboard {
   virtual bool waitForNewKey(Cycles deadline) = 0;
   // Drops every key press typed ahead.
   virtual void discardWaiting() = 0;
+  // When the key last taken went down, where the keyboard knows it; otherwise nothing, and
+  // the moment it was taken stands for it.
+  virtual std::optional<Cycles> lastTakenArrival() const { return std::nullopt; }
 };

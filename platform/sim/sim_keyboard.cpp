@@ -10,7 +10,7 @@ void SimKeyboard::type(std::string_view text) {
 
 void SimKeyboard::arriveDue() {
   while (!script_.empty() && script_.front().at && *script_.front().at <= clock_.now()) {
-    queue_.push_back(script_.front().key);
+    queue_.push_back({script_.front().key, *script_.front().at});
     script_.pop_front();
   }
 }
@@ -29,7 +29,7 @@ bool SimKeyboard::arriveNext(Cycles deadline, bool untimedToo) {
     return false;
   }
   if (next.at) clock_.sleepUntil(*next.at);
-  queue_.push_back(next.key);
+  queue_.push_back({next.key, clock_.now()});
   script_.pop_front();
   return true;
 }
@@ -37,9 +37,10 @@ bool SimKeyboard::arriveNext(Cycles deadline, bool untimedToo) {
 std::optional<KeyPress> SimKeyboard::takeKey() {
   arriveDue();
   if (queue_.empty()) return std::nullopt;
-  KeyPress key = queue_.front();
+  Arrived arrived = queue_.front();
   queue_.pop_front();
-  return key;
+  lastTakenArrival_ = arrived.at;
+  return arrived.key;
 }
 
 bool SimKeyboard::waitForKey(Cycles deadline) {

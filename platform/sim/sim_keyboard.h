@@ -30,6 +30,8 @@ class SimKeyboard : public Keyboard {
   bool waitForKey(Cycles deadline) override;
   bool waitForNewKey(Cycles deadline) override;
   void discardWaiting() override;
+  // The virtual time a timed press was scripted for, or when an untimed one arrived.
+  std::optional<Cycles> lastTakenArrival() const override { return lastTakenArrival_; }
 
   // Presses not yet arrived, and presses arrived but not taken.
   std::size_t scriptedLeft() const { return script_.size(); }
@@ -47,5 +49,10 @@ class SimKeyboard : public Keyboard {
 
   SimClock& clock_;
   std::deque<Scripted> script_;
-  std::deque<KeyPress> queue_;
+  struct Arrived {
+    KeyPress key;
+    Cycles at = 0;
+  };
+  std::deque<Arrived> queue_;
+  std::optional<Cycles> lastTakenArrival_;
 };
