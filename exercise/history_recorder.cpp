@@ -41,5 +41,5 @@ void HistoryRecorder::record(const AnswerRecord& answer) {
   row.rtMs = millisBetween(answer.lastToneEndAt, answer.enterAt);
   row.firstMs = millisBetween(answer.lastToneEndAt, answer.firstKeyAt);
   row.opts = options_;
-  failed_ = !history_.append(historyLine(row));
+  failed_ = !history_.append(historyPreamble(), historyLine(row));
 }

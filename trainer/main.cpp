@@ -11,6 +11,7 @@
 
 #include "exercise/exercise.h"
 #include "exercise/history_recorder.h"
+#include "files/history_format.h"
 #include "platform/linux/history_file.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_terminal.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
   std::optional<HistoryRecorder> history;
   if (options.historyFile && namesAnExercise(options)) {
     try {
-      historyFile = std::make_unique<HistoryFile>(*options.historyFile);
+      historyFile = std::make_unique<HistoryFile>(*options.historyFile, historyPreamble());
     } catch (const HistoryFile::OpenFailed& e) {
       std::fprintf(stderr, "dovivod2: %s\n", e.what());
       return kExitError;

@@ -11,8 +11,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "files/history_format.h"
-
 namespace {
 
 std::string reason() { return std::strerror(errno); }
@@ -70,7 +68,7 @@ std::string HistoryFile::defaultPath() {
   return base + "/dovivod2/history.tsv";
 }
 
-HistoryFile::HistoryFile(const std::string& path) : path_(path) {
+HistoryFile::HistoryFile(const std::string& path, std::string preamble) : path_(path) {
   if (path.empty()) throw OpenFailed("the history file name is empty");
   makeParents(path);
   fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -82,7 +80,7 @@ HistoryFile::HistoryFile(const std::string& path) : path_(path) {
     throw OpenFailed("the history file " + path + " is not a regular file");
   }
   Lock lock(fd_);
-  if (!writeLocked({})) {
+  if (!writeLocked(preamble, {})) {
     std::string why = reason();
     ::close(fd_);
     fd_ = -1;
@@ -100,17 +98,17 @@ std::int64_t HistoryFile::utcMillisNow() {
   return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-bool HistoryFile::append(std::string_view lines) {
+bool HistoryFile::append(std::string_view preamble, std::string_view lines) {
   Lock lock(fd_);
-  if (writeLocked(lines)) return true;
+  if (writeLocked(preamble, lines)) return true;
   failure_ = reason();
   return false;
 }
 
-bool HistoryFile::writeLocked(std::string_view lines) {
+bool HistoryFile::writeLocked(std::string_view preamble, std::string_view lines) {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return false;
   if (info.st_size > 0) return lines.empty() || writeAll(fd_, lines);
   // The first writer of the file puts the preamble in the same write as its row.
-  return writeAll(fd_, historyPreamble() + std::string(lines));
+  return writeAll(fd_, std::string(preamble) + std::string(lines));
 }

@@ -16,14 +16,15 @@ class HistoryFile : public AnswerHistory {
     using std::runtime_error::runtime_error;
   };
 
-  // Opens `path` for appending, creating it and its missing folders.
-  explicit HistoryFile(const std::string& path);
+  // Opens `path` for appending, creating it and its missing folders, and writes `preamble`
+  // when the file is empty.
+  HistoryFile(const std::string& path, std::string preamble);
   ~HistoryFile() override;
   HistoryFile(const HistoryFile&) = delete;
   HistoryFile& operator=(const HistoryFile&) = delete;
 
   std::int64_t utcMillisNow() override;
-  bool append(std::string_view lines) override;
+  bool append(std::string_view preamble, std::string_view lines) override;
   // Why the last append failed.
   const std::string& failure() const { return failure_; }
   const std::string& path() const { return path_; }
@@ -34,7 +35,7 @@ class HistoryFile : public AnswerHistory {
 
  private:
   // Writes the lines, with the preamble first when the file is empty; the lock is held.
-  bool writeLocked(std::string_view lines);
+  bool writeLocked(std::string_view preamble, std::string_view lines);
 
   std::string path_;
   int fd_ = -1;

@@ -14,9 +14,10 @@ class SimAnswerHistory : public AnswerHistory {
   std::int64_t utcMillisNow() override {
     return startMillis + clock_.now() * 1000 / kCyclesPerSecond;
   }
-  bool append(std::string_view lines) override {
+  bool append(std::string_view preamble, std::string_view lines) override {
     if (writesLeft == 0) return false;
     if (writesLeft > 0) --writesLeft;
+    if (text.empty()) text += preamble;
     text += lines;
     ++writes;
     return true;
