@@ -1,5 +1,6 @@
 #include "files/history_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iterator>
@@ -164,7 +165,11 @@ std::vector<HistoryRow> readHistory(std::istream& in,
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string_view> fields = splitTabs(line);
-    if (fields[0] == "session") {  // a header, also where files were joined
+    // The first line after the comments names the columns; so does a later one that names
+    // the key columns, where two histories were joined.
+    const bool names = std::find(fields.begin(), fields.end(), "session") != fields.end() &&
+                       std::find(fields.begin(), fields.end(), "typed") != fields.end();
+    if (fieldCount == 0 || names) {
       column.clear();
       for (std::size_t k = 0; k < fields.size(); ++k) column[std::string(fields[k])] = k;
       fieldCount = fields.size();
