@@ -15,9 +15,9 @@
 #include "platform/linux/history_file.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_terminal.h"
+#include "platform/linux/posix_file_system.h"
+#include "platform/linux/silent_tone_device.h"
 #include "platform/linux/sound.h"
-#include "platform/posix_file_system.h"
-#include "platform/scheduled_tone_device.h"
 #include "trainer/trainer_options.h"
 
 int main(int argc, char** argv) {
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
       return kExitError;
     }
   } else {
-    tones = std::make_unique<ScheduledToneDevice>(clock);
+    tones = std::make_unique<SilentToneDevice>(clock);
   }
 
   int status = kExitError;

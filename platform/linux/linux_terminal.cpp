@@ -18,9 +18,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/cp437.h"
 #include "platform/key_codes.h"
-#include "platform/key_decoder.h"
+#include "platform/linux/cp437.h"
+#include "platform/linux/terminal_key_table.h"
 
 namespace {
 
