@@ -7,8 +7,6 @@
 #include <map>
 #include <type_traits>
 
-#include "platform/cp437.h"
-
 namespace {
 
 const char* const kColumns[] = {"session", "time",   "list",   "maxerr",   "attempt", "rep",
@@ -32,31 +30,6 @@ std::optional<T> numberIn(std::string_view text) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-// Decodes one UTF-8 character at `i`, moving past it; U+FFFD for a malformed byte.
-char32_t nextUtf8(std::string_view text, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  int extra = (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-  if (extra < 0 || i + extra >= text.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t c = lead & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  i += extra + 1;
-  return c;
 }
 
 int hexDigit(char c) {
@@ -119,12 +92,10 @@ std::string escapeField(std::string_view bytes) {
     auto byte = static_cast<unsigned char>(c);
     if (c == '\\') {
       text += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else if (byte < 0x20 || byte >= 0x7F) {
       char hex[5];
       std::snprintf(hex, sizeof hex, "\\x%02X", byte);
       text += hex;
-    } else if (byte >= 0x80) {
-      appendUtf8(text, unicodeFromCp437(byte));
     } else {
       text += c;
     }
@@ -144,10 +115,7 @@ std::string unescapeField(std::string_view text) {
       bytes += static_cast<char>(hexDigit(text[i + 2]) * 16 + hexDigit(text[i + 3]));
       i += 4;
     } else {
-      char32_t c = nextUtf8(text, i);
-      std::optional<std::uint8_t> byte =
-          c < 0x80 ? std::optional<std::uint8_t>(c) : cp437FromUnicode(c);
-      bytes += static_cast<char>(byte.value_or('?'));
+      bytes += text[i++];
     }
   }
   return bytes;

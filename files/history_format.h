@@ -40,10 +40,10 @@ std::string historyPreamble();
 // One row with its line end.
 std::string historyLine(const HistoryRow& row);
 
-// The UTF-8 text of trainer bytes for a field: backslash as "\\", control bytes as "\xHH",
-// the upper half of code page 437 as its Unicode character.
+// The text of trainer bytes for a field: backslash as "\\", control bytes and every byte
+// outside ASCII (code page 437 is no UTF-8) as "\xHH", so the file is plain ASCII.
 std::string escapeField(std::string_view bytes);
-// The inverse; a character code page 437 lacks becomes "?".
+// The inverse.
 std::string unescapeField(std::string_view text);
 
 // Reads a history: skips "#" lines, finds the columns by the header, skips (with a warning

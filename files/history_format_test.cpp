@@ -40,7 +40,7 @@ TEST(HistoryFormat, RowsReadBackExactlyWhateverTheyHold) {
   const HistoryRow row = sample();
   const std::string line = historyLine(row);
   EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 16);
-  EXPECT_NE(line.find("EA8\\x09DL\\\\1\xC3\xA0"), std::string::npos);  // escaped, UTF-8
+  EXPECT_NE(line.find("EA8\\x09DL\\\\1\\x85"), std::string::npos);  // escaped
   std::vector<HistoryRow> rows = read(historyPreamble() + line);
   ASSERT_EQ(rows.size(), 1u);
   const HistoryRow& back = rows[0];
