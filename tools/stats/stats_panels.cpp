@@ -70,7 +70,7 @@ std::string scoreBars(const std::vector<SessionFigures>& sessions, const PanelSt
   for (const SessionFigures& f : sessions)
     if (f.scored && f.complete) shown.push_back(&f);
   std::string text =
-      "Punteggio totale (" + std::to_string(kSessionAttempts) + " nominativi, 0 errori ammessi)\n";
+      "Punteggio totale (" + std::to_string(kSessionAttempts) + " nominativi, 0 errori)\n";
   if (shown.empty()) return text + "  nessun esercizio completo\n";
   float top = 0;
   for (const SessionFigures* f : shown) top = std::max(top, f->totalScore);
@@ -90,8 +90,7 @@ std::string scoreBars(const std::vector<SessionFigures>& sessions, const PanelSt
 std::string speedLine(const std::vector<SessionFigures>& sessions, const PanelStyle& style) {
   std::vector<float> speeds;
   for (const SessionFigures& f : sessions) speeds.push_back(f.maxSpeed);
-  std::string text = std::string(velocita(style)) + " migliore senza errori (CPM), " +
-                     std::to_string(speeds.size()) + " esercizi\n";
+  std::string text = std::string(velocita(style)) + " migliore senza errori (CPM)\n";
   if (speeds.empty()) return text;
   const int axis = 5;  // "  120 " in front of the rows
   const int cellColumns = std::max(1, style.width - axis - 1);
@@ -186,7 +185,7 @@ std::string practiceCalendar(const std::vector<HistoryRow>& rows, std::int64_t t
   static const char kShadeAscii[] = {'.', '-', '+', '*', '#'};
   auto shade = [](int n) { return n == 0 ? 0 : n < 25 ? 1 : n < 75 ? 2 : n < 150 ? 3 : 4; };
 
-  std::string text = "Calendario delle ultime 12 settimane (risposte al giorno)\n";
+  std::string text = "Calendario, 12 settimane (risposte al giorno)\n";
   text += "    " + dateTextOfDay(firstMonday).substr(5) + std::string(12 * 2 - 10, ' ') +
           dateTextOfDay(today).substr(5) + "\n";
   for (int wd = 0; wd < 7; ++wd) {
@@ -227,9 +226,8 @@ std::string characterPanel(const CharacterStats& stats, const PanelStyle& style)
     return std::string(1, c);
   };
 
-  std::string text = "Caratteri alla prima ricezione (" + std::to_string(stats.answers) +
-                     " nominativi), dal più debole\n";
-  if (!style.unicode) text = cut(text, text.find("più")) + "piu' debole\n";
+  std::string text =
+      "Caratteri alla prima ricezione (" + std::to_string(stats.answers) + " nominativi)\n";
   text += "car Morse    inviati errati  tasso minimo  confusioni\n";
   const auto width = static_cast<std::size_t>(std::max(style.width, 40));
   for (const CharacterRecord& r : stats.ranked()) {

@@ -24,6 +24,25 @@ std::string csvField(const std::string& text) {
   return quoted + "\"";
 }
 
+// Cuts every line to `width` columns (of UTF-8 characters, each one column wide here).
+std::string fitted(const std::string& text, int width) {
+  std::string result;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    int used = 0;
+    std::size_t i = start;
+    for (; i < end; ++i) {
+      if ((text[i] & 0xC0) != 0x80 && used++ == width) break;
+    }
+    result += text.substr(start, i - start);
+    result += '\n';
+    start = end + 1;
+  }
+  return result;
+}
+
 }  // namespace
 
 std::string sessionsCsv(const std::vector<SessionFigures>& sessions) {
@@ -108,15 +127,17 @@ int runStats(const std::vector<std::string>& args, const StatsSurroundings& surr
   style.unicode = surroundings.utf8 && !options.ascii;
   const CharacterStats characters = characterStatsOf(kept);
   if (options.charsOnly) {
-    out << characterPanel(characters, style);
+    out << fitted(characterPanel(characters, style), style.width);
     return kStatsExitOk;
   }
-  out << "Esercizi: " << figures.size() << ", risposte: " << kept.size() << ", dal "
-      << figures.front().start.substr(0, 10) << " al " << figures.back().start.substr(0, 10)
-      << "\n\n";
-  out << scoreBars(figures, style) << "\n";
-  out << speedLine(figures, style) << "\n";
-  out << practiceCalendar(kept, options.today.value_or(surroundings.today), style) << "\n";
-  out << characterPanel(characters, style);
+  std::string text = "Esercizi: " + std::to_string(figures.size()) +
+                     ", risposte: " + std::to_string(kept.size()) + ", dal " +
+                     figures.front().start.substr(0, 10) + " al " +
+                     figures.back().start.substr(0, 10) + "\n\n";
+  text += scoreBars(figures, style) + "\n";
+  text += speedLine(figures, style) + "\n";
+  text += practiceCalendar(kept, options.today.value_or(surroundings.today), style) + "\n";
+  text += characterPanel(characters, style);
+  out << fitted(text, style.width);
   return kStatsExitOk;
 }
