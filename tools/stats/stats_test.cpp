@@ -221,8 +221,9 @@ TEST(StatsRun, NoHistoryTornLinesAndRefusals) {
         << c.args[0];
     EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
     if (c.status == 0 && std::string(c.err).find("skipped") != std::string::npos) {
-      EXPECT_EQ(std::count(err.str().begin(), err.str().end(), '\n'), 1);  // one warning
-      EXPECT_EQ(std::count(out.str().begin(), out.str().end(), '\n'), 4);  // the rest is read
+      const std::string warnings = err.str(), csv = out.str();
+      EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1);  // one warning
+      EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4);  // the rest is read
     }
   }
 }
