@@ -46,4 +46,7 @@ rows=$(grep -vc '^#' "$history")
 awk -F'\t' '!/^#/ && NF != 17 { exit 1 }' "$history" || fail "a row without 17 fields"
 "$stats" --history-file "$history" --csv >csv 2>stats-err || fail "stats: $(cat stats-err)"
 [ ! -s stats-err ] || fail "stats warned: $(cat stats-err)"
+# One attempt, answered right on its second hearing: no error counted, not complete.
+[ "$(sed -n 2p csv | cut -d, -f2-5)" = "Calls.ped,3,1,0" ] || fail "csv: $(cat csv)"
+[ "$(sed -n 2p csv | cut -d, -f12)" = 0 ] || fail "csv: $(cat csv)"
 echo "history: ok"

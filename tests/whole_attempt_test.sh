@@ -44,5 +44,6 @@ screen | grep -qF "Tentativi=  1" || fail "the last screen is gone"
 # tone 800, dotTicks 1.0 - 0.01, evaluation 100, best speed 109.2, score 0
 expected=$(printf '%-14s%-14s%-14s%-14s%-14s' ' 800 ' ' .99 ' ' 100 ' ' 109.2 ' ' 0 ')
 [ "$(cat "$work/zovuvad3.cfg")" = "$expected" ] || fail "saved: [$(cat "$work/zovuvad3.cfg")]"
-[ -z "$(ls -A "$work/home" "$work/data")" ] || fail "files written: $(ls -AR "$work/home" "$work/data")"
+written=$(find "$work/home" "$work/data" -mindepth 1)
+[ -z "$written" ] || fail "files written: $written"
 echo "whole attempt: ok"
