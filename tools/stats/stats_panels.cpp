@@ -91,7 +91,8 @@ std::string speedLine(const std::vector<SessionFigures>& sessions, const PanelSt
   std::vector<float> speeds;
   for (const SessionFigures& f : sessions) speeds.push_back(f.maxSpeed);
   std::string text = std::string(velocita(style)) + " migliore senza errori (CPM)\n";
-  if (speeds.empty()) return text;
+  if (speeds.empty() || *std::max_element(speeds.begin(), speeds.end()) <= 0)
+    return text + "  nessun nominativo senza errori\n";
   const int axis = 5;  // "  120 " in front of the rows
   const int cellColumns = std::max(1, style.width - axis - 1);
   const int perCell = style.unicode ? 2 : 1;  // points side by side in one cell
@@ -134,7 +135,7 @@ std::string speedLine(const std::vector<SessionFigures>& sessions, const PanelSt
     char label[16];
     if (row == 0)
       std::snprintf(label, sizeof label, "%*.0f ", axis - 1, static_cast<double>(high));
-    else if (row == cellRows - 1)
+    else if (row == cellRows - 1 && low != high)
       std::snprintf(label, sizeof label, "%*.0f ", axis - 1, static_cast<double>(low));
     else
       std::snprintf(label, sizeof label, "%*s", axis, "");
@@ -262,7 +263,9 @@ std::string characterPanel(const CharacterStats& stats, const PanelStyle& style)
   }
   text += line + "\n";
   auto group = [](const char* name, const MissCount& m) {
-    return std::string(name) + percent(m.rate()) + " di " + std::to_string(m.sent) + " caratteri";
+    std::string rate = percent(m.rate());
+    return std::string(name) + " " + rate.substr(rate.find_first_not_of(' ')) + " di " +
+           std::to_string(m.sent) + " caratteri";
   };
   text += group("Nominativi con \"/\":", stats.withSlash) + "; " +
           group("senza:", stats.withoutSlash) + "\n";
