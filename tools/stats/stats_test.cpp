@@ -223,7 +223,7 @@ TEST(StatsRun, NoHistoryTornLinesAndRefusals) {
     if (c.status == 0 && std::string(c.err).find("skipped") != std::string::npos) {
       const std::string warnings = err.str(), csv = out.str();
       EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1);  // one warning
-      EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4);  // the rest is read
+      EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4);            // the rest is read
     }
   }
 }
