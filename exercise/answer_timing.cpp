@@ -10,6 +10,11 @@ void ToneEndWatch::enqueue(std::int16_t frequency, std::uint16_t steps) {
   if (frequency != 0 && frequency != kSilence) lastToneEnd_ = idleAt_;
 }
 
+void ToneEndWatch::waitForRoom() {
+  device_.waitForRoom();
+  if (keyboard_) keyboard_->noteArrivals();
+}
+
 void ToneEndWatch::stopAll() {
   device_.stopAll();
   idleAt_ = clock_.now();

@@ -12,7 +12,10 @@
 class ToneEndWatch : public ToneDevice {
  public:
   ToneEndWatch(ToneDevice& device, SystemClock& clock) : device_(device), clock_(clock) {}
-  void waitForRoom() override { device_.waitForRoom(); }
+  // After every wait for room, has `keyboard` note the keys typed meanwhile, so that a key
+  // typed while the callsign sounds gets (to about an element) the time it was typed.
+  void watchKeysDuringWaits(Keyboard& keyboard) { keyboard_ = &keyboard; }
+  void waitForRoom() override;
   void enqueue(std::int16_t frequency, std::uint16_t steps) override;
   void waitIdle() override { device_.waitIdle(); }
   void stopAll() override;
@@ -22,6 +25,7 @@ class ToneEndWatch : public ToneDevice {
  private:
   ToneDevice& device_;
   SystemClock& clock_;
+  Keyboard* keyboard_ = nullptr;
   Cycles idleAt_ = 0;
   std::optional<Cycles> lastToneEnd_;
 };

@@ -97,7 +97,10 @@ class Exercise {
 
   Console& console() { return console_; }
   // Records every typed answer from now on (the history is off unless this is called).
-  void recordHistoryTo(HistoryRecorder& history) { history_ = &history; }
+  void recordHistoryTo(HistoryRecorder& history) {
+    history_ = &history;
+    toneWatch_.watchKeysDuringWaits(platform_.keyboard);
+  }
 
  private:
   // The speed in characters per minute for the current dotTicks, raising 11 for a dot of

@@ -31,8 +31,11 @@ waitFor "INSERISCI LA VELOCITA'"
 keys 1 0 9 . 2 Enter
 waitFor "Press enter to start"
 keys Enter
-sleep 3.5
-keys t e s x Enter  # one error: the same callsign again
+# The pause of about a second, then TEST for about 1.4 s: the first key while it sounds.
+sleep 1.6
+keys t
+sleep 1.9
+keys e s x Enter  # one error: the same callsign again
 sleep 5
 keys t e s t Enter
 waitFor "Press enter to repeat"
@@ -44,6 +47,10 @@ history=data/dovivod2/history.tsv
 rows=$(grep -vc '^#' "$history")
 [ "$rows" = 3 ] || fail "$rows lines besides the format line: $(cat "$history")"
 awk -F'\t' '!/^#/ && NF != 17 { exit 1 }' "$history" || fail "a row without 17 fields"
+# first_ms (16) before the end of the last tone, rt_ms (15) after it.
+first=$(sed -n 3p "$history" | cut -f16)
+rt=$(sed -n 3p "$history" | cut -f15)
+[ "$first" -lt -100 ] && [ "$rt" -gt 100 ] || fail "first_ms $first, rt_ms $rt"
 "$stats" --history-file "$history" --csv >csv 2>stats-err || fail "stats: $(cat stats-err)"
 [ ! -s stats-err ] || fail "stats warned: $(cat stats-err)"
 # One attempt, answered right on its second hearing: no error counted, not complete.
