@@ -186,9 +186,29 @@ std::string practiceCalendar(const std::vector<HistoryRow>& rows, std::int64_t t
   static const char kShadeAscii[] = {'.', '-', '+', '*', '#'};
   auto shade = [](int n) { return n == 0 ? 0 : n < 25 ? 1 : n < 75 ? 2 : n < 150 ? 3 : 4; };
 
-  std::string text = "Calendario, 12 settimane (risposte al giorno)\n";
-  text += "    " + dateTextOfDay(firstMonday).substr(5) + std::string(12 * 2 - 10, ' ') +
-          dateTextOfDay(today).substr(5) + "\n";
+  std::string text =
+      "Calendario, 12 settimane fino al " + dateTextOfDay(today) + " (risposte al giorno)\n";
+  // Each month's name over the week in which it begins (up to today); the first week shows
+  // its own month unless one begins in the week after it, where the names would overlap.
+  static const char* const kMonths[] = {"gen", "feb", "mar", "apr", "mag", "giu",
+                                        "lug", "ago", "set", "ott", "nov", "dic"};
+  auto monthStartingIn = [&](int week) -> const char* {
+    for (int wd = 0; wd < 7; ++wd) {
+      const std::int64_t day = firstMonday + week * 7 + wd;
+      const std::string date = dateTextOfDay(day);
+      if (day <= today && date.substr(8) == "01") return kMonths[std::stoi(date.substr(5, 2)) - 1];
+    }
+    return nullptr;
+  };
+  std::string months(4 + 12 * 2, ' ');
+  for (int week = 0; week < 12; ++week) {
+    const char* name = monthStartingIn(week);
+    if (week == 0 && !name && !monthStartingIn(1))
+      name = kMonths[std::stoi(dateTextOfDay(firstMonday).substr(5, 2)) - 1];
+    if (name) months.replace(static_cast<std::size_t>(4 + week * 2), 3, name);
+  }
+  while (!months.empty() && months.back() == ' ') months.pop_back();
+  text += months + "\n";
   for (int wd = 0; wd < 7; ++wd) {
     std::string line = std::string(kDays[wd]) + " ";
     for (int week = 0; week < 12; ++week) {
