@@ -1,9 +1,12 @@
 #include "trainer/trainer_options.h"
 
+#include "platform/linux/history_file.h"
+
 const char kTrainerVersion[] = "dovivod2 0.1.0";
 
 const char kTrainerHelp[] =
-    "Usage: dovivod2 [--device NAME] [--no-sound] CALLSIGNFILE,MAXERRORS\n"
+    "Usage: dovivod2 [--device NAME] [--no-sound] [--history | --history-file FILE]\n"
+    "                CALLSIGNFILE,MAXERRORS\n"
     "\n"
     "Sends random callsigns from CALLSIGNFILE as Morse code; type what you hear.\n"
     "MAXERRORS is the number of wrong characters allowed before the speed is lowered;\n"
@@ -12,6 +15,9 @@ const char kTrainerHelp[] =
     "\n"
     "  --device NAME  the ALSA output to play on (default: default)\n"
     "  --no-sound     train without sound, with the same timing\n"
+    "  --history      record every answer in $XDG_DATA_HOME/dovivod2/history.tsv\n"
+    "                 (~/.local/share/dovivod2/history.tsv); see dovivod2-stats\n"
+    "  --history-file FILE  record every answer in FILE\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -40,6 +46,10 @@ Command parseCommandLine(const std::vector<std::string>& args) {
       options.sound = false;
     } else if (args[i] == "--device" && i + 1 < args.size()) {
       options.device = args[++i];
+    } else if (args[i] == "--history") {
+      options.historyFile = HistoryFile::defaultPath();
+    } else if (args[i] == "--history-file" && i + 1 < args.size()) {
+      options.historyFile = args[++i];
     } else {
       command.usageError = "unknown option " + args[i];
       return command;
@@ -53,4 +63,11 @@ bool namesAnExercise(const TrainerOptions& options) {
   for (const std::string& a : options.arguments)
     if (a.find(',') != std::string::npos) return true;
   return false;
+}
+
+std::string historyOptionsText(const TrainerOptions& options) {
+  std::string text;
+  auto add = [&text](const char* name) { text += (text.empty() ? "" : ",") + std::string(name); };
+  if (!options.sound) add("no-sound");
+  return text.empty() ? "-" : text;
 }

@@ -9,6 +9,9 @@
 struct TrainerOptions {
   std::string device = "default";
   bool sound = true;
+  // Where every typed answer is recorded: set by --history (the default file) or
+  // --history-file FILE; empty (no history) otherwise.
+  std::optional<std::string> historyFile;
   // What follows the options: the callsign argument as the exercise reads it.
   std::vector<std::string> arguments;
 };
@@ -27,6 +30,10 @@ Command parseCommandLine(const std::vector<std::string>& args);
 
 // The exercise needs a callsign argument with a comma; anything else shows the usage screen.
 bool namesAnExercise(const TrainerOptions& options);
+
+// The opt-in options in force that change what is trained, for the history's opts column:
+// their names joined by commas, "-" when there are none.
+std::string historyOptionsText(const TrainerOptions& options);
 
 extern const char kTrainerVersion[];
 extern const char kTrainerHelp[];
