@@ -3,6 +3,7 @@
 #   ./run.sh                     trains on the contest callsign list of hamradio-files, 3 errors
 #   ./run.sh --no-sound          the same, with the trainer's options
 #   ./run.sh my.ped,0            trains on a callsign file of your own
+# Every answer is kept in the history (--history): build/dovivod2-stats shows the progress.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -22,8 +23,9 @@ for arg in "$@"; do
     --*) ;;
     *)
       case $prev in
-        --device | --tone | --rise | --farnsworth | --record | --record-gap | --record-labels) ;;
-        *) exec build/dovivod2 "$@" ;;
+        --device | --history-file | --tone | --rise | --farnsworth | --record | --record-gap | \
+          --record-labels) ;;
+        *) exec build/dovivod2 --history "$@" ;;
       esac
       ;;
   esac
@@ -50,4 +52,4 @@ if [ ! -s "$callsigns" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$sum" ]; then
   build/dovivod2-mkped -o "$callsigns" "$list"
   echo "$sum" >"$stamp"
 fi
-exec build/dovivod2 "$@" "$callsigns,3"
+exec build/dovivod2 --history "$@" "$callsigns,3"

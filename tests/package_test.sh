@@ -21,10 +21,11 @@ root="$work/root"
 dpkg -x "$deb" "$root"
 "$root/usr/bin/dovivod2" --version | grep -qx "dovivod2 [0-9.]*" || fail "dovivod2 --version"
 "$root/usr/bin/dovivod2-mkped" --help | grep -q "Usage: dovivod2-mkped" || fail "dovivod2-mkped --help"
-for page in dovivod2 dovivod2-mkped; do
+"$root/usr/bin/dovivod2-stats" --help | grep -q "Usage: dovivod2-stats" || fail "dovivod2-stats --help"
+for page in dovivod2 dovivod2-mkped dovivod2-stats; do
   file="$root/usr/share/man/man1/$page.1"
   [ -f "$file" ] || [ -f "$file.gz" ] || fail "no man page $page"
   [ -f "$file" ] || file="$file.gz"
   MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^NAME" || fail "man -l $page shows no NAME section"
 done
-echo "package $(basename "$deb"): both programs and man pages run from the scratch root"
+echo "package $(basename "$deb"): the programs and man pages run from the scratch root"

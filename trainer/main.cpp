@@ -5,11 +5,15 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "exercise/exercise.h"
+#include "exercise/history_recorder.h"
+#include "files/history_format.h"
 #include "platform/linux/alsa_tone_device.h"
+#include "platform/linux/history_file.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_terminal.h"
 #include "platform/linux/posix_file_system.h"
@@ -34,6 +38,20 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   const TrainerOptions& options = command.options;
+
+  // The history is opened before anything else is taken over, so a refusal is a plain
+  // message on the terminal as it was.
+  std::unique_ptr<HistoryFile> historyFile;
+  std::optional<HistoryRecorder> history;
+  if (options.historyFile && namesAnExercise(options)) {
+    try {
+      historyFile = std::make_unique<HistoryFile>(*options.historyFile, historyPreamble());
+    } catch (const HistoryFile::OpenFailed& e) {
+      std::fprintf(stderr, "dovivod2: %s\n", e.what());
+      return kExitError;
+    }
+    history.emplace(*historyFile, static_cast<long>(::getpid()), historyOptionsText(options));
+  }
 
   LinuxClock clock;
   // The usage text needs no sound: a device is opened only for an exercise.
@@ -82,6 +100,7 @@ int main(int argc, char** argv) {
     Exercise exercise(platform);
     exercise.farnsworthCpm = options.farnsworthCpm;
     exercise.callsignObserver = recorder.get();
+    if (history) exercise.recordHistoryTo(*history);
     try {
       exercise.run();
     } catch (const ProgramExit& end) {
@@ -91,6 +110,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dovivod2: %s\n", e.what());
     return kExitError;
   }
+  // Said once the terminal is given back: the exercise itself went on undisturbed.
+  if (history && history->failed())
+    std::fprintf(stderr, "dovivod2: stopped recording the history in %s: %s\n",
+                 historyFile->path().c_str(), historyFile->failure().c_str());
   recorder.reset();  // the last sound and the header, before the report
   if (recordingFile && !recordingFile->failure().empty())
     std::fprintf(stderr, "dovivod2: %s\n", recordingFile->failure().c_str());

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/linux/history_file.h"
+
 const char kTrainerVersion[] = "dovivod2 0.1.0";
 
 const char kTrainerHelp[] =
@@ -33,6 +35,9 @@ const char kTrainerHelp[] =
     "  --record-labels FILE.txt\n"
     "                 with --record: a label track of every callsign sent (start, end\n"
     "                 and text in seconds, tab-separated, as sound editors import it)\n"
+    "  --history      record every answer in $XDG_DATA_HOME/dovivod2/history.tsv\n"
+    "                 (~/.local/share/dovivod2/history.tsv); see dovivod2-stats\n"
+    "  --history-file FILE  record every answer in FILE\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -113,14 +118,20 @@ Command parseCommandLine(const std::vector<std::string>& args) {
       options.sound = false;
       continue;
     }
-    const bool takesValue = name == "--device" || name == "--tone" || name == "--rise" ||
-                            name == "--farnsworth" || name == "--record" ||
+    if (name == "--history") {
+      options.historyFile = HistoryFile::defaultPath();
+      continue;
+    }
+    const bool takesValue = name == "--device" || name == "--history-file" || name == "--tone" ||
+                            name == "--rise" || name == "--farnsworth" || name == "--record" ||
                             name == "--record-gap" || name == "--record-labels";
     if (!takesValue) return refuse("unknown option " + name);
     if (i + 1 >= args.size()) return refuse("option " + name + " needs a value");
     const std::string& value = args[++i];
     if (name == "--device") {
       options.device = value;
+    } else if (name == "--history-file") {
+      options.historyFile = value;
     } else if (name == "--tone") {
       if (value == "square") {
         options.toneShape.waveform = ToneShape::Waveform::kSquare;
@@ -177,4 +188,13 @@ bool namesAnExercise(const TrainerOptions& options) {
   for (const std::string& a : options.arguments)
     if (a.find(',') != std::string::npos) return true;
   return false;
+}
+
+std::string historyOptionsText(const TrainerOptions& options) {
+  std::string text;
+  auto add = [&text](const char* name) { text += (text.empty() ? "" : ",") + std::string(name); };
+  if (!options.sound) add("no-sound");
+  const std::string sound = soundOptionsText(options);
+  if (!sound.empty()) add(sound.c_str());
+  return text.empty() ? "-" : text;
 }

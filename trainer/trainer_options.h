@@ -21,6 +21,9 @@ struct TrainerOptions {
   std::string recordPath;
   double recordGapSeconds = 2;
   std::string recordLabelsPath;
+  // Where every typed answer is recorded: set by --history (the default file) or
+  // --history-file FILE; empty (no history) otherwise.
+  std::optional<std::string> historyFile;
   // What follows the options: the callsign argument as the exercise reads it.
   std::vector<std::string> arguments;
 };
@@ -43,6 +46,9 @@ bool namesAnExercise(const TrainerOptions& options);
 // The options that change what is heard, as «tone=sine,rise=5,farns=125»; empty when the
 // trainer sounds as it always does.
 std::string soundOptionsText(const TrainerOptions& options);
+// The opt-in options in force that change what is trained, for the history's opts column:
+// their names joined by commas, "-" when there are none.
+std::string historyOptionsText(const TrainerOptions& options);
 
 extern const char kTrainerVersion[];
 extern const char kTrainerHelp[];

@@ -50,6 +50,17 @@ TEST(TrainerOptions, SoundOptionsAndTheirDefaults) {
   }
 }
 
+TEST(TrainerOptions, HistoryNamesTheSoundOptionsInForce) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"a.ped,3"}, "-"},
+      {{"--record", "s.wav", "a.ped,3"}, "-"},
+      {{"--no-sound", "--tone", "sine", "--farnsworth", "125", "a.ped,3"},
+       "no-sound,tone=sine,rise=5,farns=125"},
+  };
+  for (const auto& [args, text] : cases)
+    EXPECT_EQ(historyOptionsText(parseCommandLine(args).options), text);
+}
+
 TEST(TrainerOptions, RecordingOptions) {
   const Command command = parseCommandLine(
       {"--record", "s.FLAC", "--record-gap", "0.5", "--record-labels", "s.txt", "a.ped,0"});

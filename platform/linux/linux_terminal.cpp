@@ -378,8 +378,11 @@ void LinuxTerminal::readInput() {
   int status;
   while ((status = get_wch(&value)) != ERR) {
     if (status == KEY_CODE_YES && value == KEY_RESIZE) continue;  // the pipe tells us
-    if (auto key = decodeKey(KeyReport{status == KEY_CODE_YES, static_cast<std::uint32_t>(value)}))
+    if (auto key =
+            decodeKey(KeyReport{status == KEY_CODE_YES, static_cast<std::uint32_t>(value)})) {
       queue_.push_back(*key);
+      arrivals_.push_back(clock_.now());
+    }
   }
 }
 
@@ -414,6 +417,8 @@ std::optional<KeyPress> LinuxTerminal::takeKey() {
   if (queue_.empty()) return std::nullopt;
   KeyPress key = queue_.front();
   queue_.pop_front();
+  lastTakenArrival_ = arrivals_.front();
+  arrivals_.pop_front();
   return key;
 }
 
@@ -428,4 +433,5 @@ void LinuxTerminal::discardWaiting() {
   flushinp();
   readInput();
   queue_.clear();
+  arrivals_.clear();
 }

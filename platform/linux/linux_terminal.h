@@ -54,6 +54,9 @@ class LinuxTerminal : public Screen, public Keyboard {
   bool waitForKey(Cycles deadline) override;
   bool waitForNewKey(Cycles deadline) override;
   void discardWaiting() override;
+  void noteArrivals() override { readInput(); }
+  // When the program first read the key last taken from the terminal.
+  std::optional<Cycles> lastTakenArrival() const override { return lastTakenArrival_; }
 
  private:
   struct Cell {
@@ -96,4 +99,6 @@ class LinuxTerminal : public Screen, public Keyboard {
   std::array<short, 256> pairs_{};  // colour pair of (foreground, background), 0 = none yet
   short nextPair_ = 1;
   std::deque<KeyPress> queue_;
+  std::deque<Cycles> arrivals_;  // beside queue_: when each key was read
+  std::optional<Cycles> lastTakenArrival_;
 };

@@ -8,17 +8,17 @@ void SimKeyboard::type(std::string_view text) {
   for (char c : text) press(character(static_cast<std::uint8_t>(c)));
 }
 
-void SimKeyboard::arrive(KeyPress key) {
+void SimKeyboard::arrive(KeyPress key, Cycles at) {
   if (onArrival_) onArrival_();
-  queue_.push_back(key);
+  queue_.push_back({key, at});
   lastArrival_ = clock_.now();
 }
 
 void SimKeyboard::arriveDue() {
   while (!script_.empty() && script_.front().at && *script_.front().at <= clock_.now()) {
-    KeyPress key = script_.front().key;
+    const Scripted due = script_.front();
     script_.pop_front();
-    arrive(key);
+    arrive(due.key, *due.at);
   }
 }
 
@@ -46,18 +46,19 @@ bool SimKeyboard::arriveNext(Cycles deadline, bool untimedToo) {
     return false;
   }
   if (next.at) clock_.sleepUntil(*next.at);
-  KeyPress key = next.key;
+  const KeyPress key = next.key;
   script_.pop_front();
-  arrive(key);
+  arrive(key, clock_.now());
   return true;
 }
 
 std::optional<KeyPress> SimKeyboard::takeKey() {
   arriveDue();
   if (queue_.empty()) return std::nullopt;
-  KeyPress key = queue_.front();
+  Arrived arrived = queue_.front();
   queue_.pop_front();
-  return key;
+  lastTakenArrival_ = arrived.at;
+  return arrived.key;
 }
 
 bool SimKeyboard::waitForKey(Cycles deadline) {

@@ -36,6 +36,8 @@ class SimKeyboard : public Keyboard {
   bool waitForKey(Cycles deadline) override;
   bool waitForNewKey(Cycles deadline) override;
   void discardWaiting() override;
+  // The virtual time a timed press was scripted for, or when an untimed one arrived.
+  std::optional<Cycles> lastTakenArrival() const override { return lastTakenArrival_; }
 
   // Called as each scripted press arrives, before the program sees it.
   void onArrival(std::function<void()> observer) { onArrival_ = std::move(observer); }
@@ -56,11 +58,16 @@ class SimKeyboard : public Keyboard {
 
   // The next wait's deadline, raising SimStalled when nothing can arrive by it any more.
   void checkNotStalled(Cycles deadline) const;
-  void arrive(KeyPress key);
+  void arrive(KeyPress key, Cycles at);
 
   SimClock& clock_;
   Cycles lastArrival_ = 0;
   std::deque<Scripted> script_;
-  std::deque<KeyPress> queue_;
+  struct Arrived {
+    KeyPress key;
+    Cycles at = 0;
+  };
+  std::deque<Arrived> queue_;
+  std::optional<Cycles> lastTakenArrival_;
   std::function<void()> onArrival_;
 };

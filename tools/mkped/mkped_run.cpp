@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string_view>
 
 #include "tools/mkped/adif_log.h"
@@ -11,6 +12,8 @@
 #include "tools/mkped/mkped_options.h"
 #include "tools/mkped/ped_records.h"
 #include "tools/mkped/plain_list.h"
+#include "tools/mkped/weak_practice.h"
+#include "tools/stats/character_stats.h"
 
 #ifndef DOVIVOD2_VERSION
 #define DOVIVOD2_VERSION "unknown"
@@ -54,6 +57,22 @@ void reportRejections(const CallsignCollector& collector, std::ostream& messages
   if (unnamed > 0) {
     messages << kProgram << ": ... and " << plural(unnamed, "more", "more") << " rejected\n";
   }
+}
+
+void reportWeakSet(const std::string& weak, const std::vector<std::string>& callsigns,
+                   const std::vector<std::string>& slots, std::ostream& messages) {
+  if (weak.empty()) {
+    messages << kProgram << ": no character was ever missed in the history; every callsign "
+             << "once\n";
+    return;
+  }
+  std::string listed;
+  for (char c : weak) listed += (listed.empty() ? "" : " ") + std::string(1, c);
+  char share[64];
+  std::snprintf(share, sizeof share, "%.1f%% of the draws (%.1f%% without weights)",
+                weakShare(slots, weak) * 100, weakShare(callsigns, weak) * 100);
+  messages << kProgram << ": weak characters, weakest first: " << listed
+           << "; the callsigns holding them get " << share << "\n";
 }
 
 }  // namespace
@@ -101,6 +120,11 @@ int runMkped(const std::vector<std::string>& args, MkpedStreams streams) {
         readPlainList(content, name, collector);
       }
     }
+    if (!options.missedFrom.empty()) {
+      for (const std::string& callsign :
+           missedCallsigns(readHistoryInput(options.missedFrom, messages)))
+        collector.add(callsign, {options.missedFrom, 0});
+    }
   } catch (const InputError& error) {
     reportRejections(collector, messages);
     messages << kProgram << ": " << error.what() << "\n" << kProgram << ": nothing written\n";
@@ -115,7 +139,20 @@ int runMkped(const std::vector<std::string>& args, MkpedStreams streams) {
     return kMkpedExitFailed;
   }
 
-  const std::string records = pedRecords(callsigns);
+  std::vector<std::string> slots = callsigns;
+  if (!options.weakFrom.empty()) {
+    std::string weak;
+    try {
+      weak = characterStatsOf(readHistoryInput(options.weakFrom, messages))
+                 .weakest(static_cast<std::size_t>(options.weakCount));
+    } catch (const InputError& error) {
+      messages << kProgram << ": " << error.what() << "\n" << kProgram << ": nothing written\n";
+      return kMkpedExitFailed;
+    }
+    slots = weightedCallsigns(callsigns, weak, options.weakWeight);
+    reportWeakSet(weak, callsigns, slots, messages);
+  }
+  const std::string records = pedRecords(slots);
   const std::string target = options.output.empty() ? "standard output" : options.output;
   try {
     if (options.output.empty()) {
