@@ -14,14 +14,20 @@ list=/usr/share/hamradio-files/MASTER.SCP
 callsigns=build/master.ped
 stamp=build/master.ped.sha256
 
-# Arguments other than the trainer's options (and the device name after --device) name the
-# callsign file themselves and go to the trainer unchanged.
+# Arguments other than the trainer's options (and the values after the options that take
+# one) name the callsign file themselves and go to the trainer unchanged.
 prev=
 for arg in "$@"; do
   case $arg in
     --help | --version) exec build/dovivod2 "$@" ;;
     --*) ;;
-    *) [ "$prev" = --device ] || exec build/dovivod2 --history "$@" ;;
+    *)
+      case $prev in
+        --device | --history-file | --tone | --rise | --farnsworth | --record | --record-gap | \
+          --record-labels) ;;
+        *) exec build/dovivod2 --history "$@" ;;
+      esac
+      ;;
   esac
   prev=$arg
 done

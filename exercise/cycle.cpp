@@ -31,7 +31,8 @@ std::string Exercise::runAttempt() {
     if (attempts % 3 == 0) attemptTone = add16(tone, -40);
     if (attempts % 5 == 0) attemptTone = add16(tone, 40);
     writeTone(attemptTone);
-    keyer_.sendCallsign(callsign, attemptTone, dotTicks);
+    if (callsignObserver) callsignObserver->sendingStarts();
+    keyer_.sendCallsign(callsign, attemptTone, dotTicks, farnsworthCpm);
 
     console_.moveCursor(11, 15);
     console_.writeLine(std::string(39, ' '));
@@ -44,6 +45,7 @@ std::string Exercise::runAttempt() {
     }
     attemptErrors = markAnswer();
     sentDot_ = dotTicks;
+    if (callsignObserver) callsignObserver->sendingAnswered(callsign, answer, attemptErrors);
 
     if (attemptErrors > maxErrors) break;
     if (attemptErrors != 0) {
@@ -154,8 +156,15 @@ std::string Exercise::waitBetweenAttempts() {
 
 void Exercise::finish() {
   callsignFile_.close();
-  SettingsFile(platform_.files, maxErrorsText)
-      .save(tone, dotTicks, evaluation, bestEvaluation, maxSpeed, bestSpeed, totalScore, bestScore);
+  SettingsFile settings(platform_.files, maxErrorsText);
+  if (farnsworthCpm > 0) {
+    // Results under other spacing do not mix with the records: the bests go back as read.
+    settings.save(tone, dotTicks, bestEvaluation, bestEvaluation, bestSpeed, bestSpeed, bestScore,
+                  bestScore);
+  } else {
+    settings.save(tone, dotTicks, evaluation, bestEvaluation, maxSpeed, bestSpeed, totalScore,
+                  bestScore);
+  }
   endNormally(kExitNormal);
 }
 

@@ -14,6 +14,7 @@
 #include "morse/keyer.h"
 #include "morse/morse_table.h"
 #include "morse/tone_output.h"
+#include "platform/callsign_observer.h"
 #include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/run_error.h"
@@ -38,6 +39,13 @@ class Exercise {
   std::string callsignPath;
   std::string maxErrorsText;
   double maxErrors = 0;
+
+  // --- Options of the trainer (set before run) ---
+  // Farnsworth spacing: the characters' own speed in characters per minute, 0 for none.
+  // A session with it keeps the stored bests as they are (they were made without it).
+  float farnsworthCpm = 0;
+  // Told of every sending of a callsign and its answer; may be null.
+  CallsignObserver* callsignObserver = nullptr;
 
   // --- Speed, pitch and the stored bests (set by prepare) ---
   std::int16_t tone = kDefaultTone;

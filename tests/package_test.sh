@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
   { cat "$work/cpack.log" >&2; fail "cpack could not make the package"; }
 deb=$(ls "$work"/out/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libncursesw6 libasound2 libstdc++6; do
+for library in libncursesw6 libasound2 libsndfile1 libstdc++6; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = hamradio-files ] || fail "hamradio-files is not recommended"

@@ -34,7 +34,8 @@ constexpr std::int64_t kCushionPeriods = 2;
 
 }  // namespace
 
-AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock) : clock_(clock) {
+AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape)
+    : clock_(clock) {
   silenceAlsaMessages();
   int err = snd_pcm_open(&pcm_, deviceName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (err < 0) {
@@ -48,7 +49,7 @@ AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock
     pcm_ = nullptr;
     throw SoundUnavailable("sound device \"" + deviceName + "\" cannot play: " + problem);
   }
-  synth_ = ToneSynthesiser(rate_, kCushionPeriods * periodFrames_);
+  synth_ = ToneSynthesiser(rate_, kCushionPeriods * periodFrames_, shape);
   stepFrames_ = synth_.framesForSteps(1);
   reportedAt_ = clock_.now();
   thread_ = std::thread([this] { run(); });

@@ -28,8 +28,9 @@ struct _snd_pcm;  // ALSA's PCM handle (snd_pcm_t)
 class AlsaToneDevice : public ToneDevice {
  public:
   // Opens and sets up the stream and starts the audio thread. Silences ALSA's messages
-  // first. Raises SoundUnavailable when the device cannot be opened or set up.
-  AlsaToneDevice(const std::string& deviceName, SystemClock& clock);
+  // first. Raises SoundUnavailable when the device cannot be opened or set up. Tones sound
+  // in `shape`.
+  AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape = {});
   // Drops whatever is queued or buffered, stops the audio thread and closes the device.
   ~AlsaToneDevice() override;
   AlsaToneDevice(const AlsaToneDevice&) = delete;

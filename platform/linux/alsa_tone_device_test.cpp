@@ -23,95 +23,13 @@
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/sound.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/paced_capture.h"
 #include "testing/sample_stretches.h"
 #include "testing/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Makes ALSA's "default" a file device that writes into a named pipe, and drains the pipe at
-// the pace of a sound card, so that the real output can be captured with no sound card.
-class PacedCapture {
- public:
-  explicit PacedCapture(unsigned rate) : rate_(rate) {
-    const fs::path fifo = dir_ / "capture.fifo";
-    mkfifo(fifo.c_str(), 0600);
-    fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    // A small pipe, so that the writer is held to the reader's pace.
-    fcntl(fd_, F_SETPIPE_SZ, 4096);
-    std::ofstream(dir_ / "alsa.conf") << "pcm.!default { type file; slave.pcm { type null } file \""
-                                      << fifo.string() << "\" format \"raw\" }\n";
-    // The configuration is read at the first open; drop any read before.
-    snd_config_update_free_global();
-    setenv("ALSA_CONFIG_PATH", (dir_ / "alsa.conf").c_str(), 1);
-    reader_ = std::thread([this] { drain(); });
-  }
-  ~PacedCapture() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    close(fd_);
-    unsetenv("ALSA_CONFIG_PATH");
-    snd_config_update_free_global();
-  }
-
-  // The samples written, once the device has been closed.
-  std::vector<std::int16_t> samples() {
-    reader_.join();
-    std::vector<std::int16_t> out(bytes_.size() / 2);
-    std::memcpy(out.data(), bytes_.data(), out.size() * 2);
-    return out;
-  }
-  std::size_t bytesSoFar() const { return received_; }
-  // Bytes written into the pipe and not yet drained.
-  std::size_t bytesInPipe() const {
-    int n = 0;
-    ioctl(fd_, FIONREAD, &n);
-    return static_cast<std::size_t>(n);
-  }
-  const fs::path& dir() const { return scratch_.folder(); }
-
- private:
-  void drain() {
-    using Clock = std::chrono::steady_clock;
-    const double bytesPerSecond = rate_ * 2.0;
-    Clock::time_point start{};
-    char buffer[4096];
-    for (;;) {
-      if (stop_) return;
-      // The first frame starts the clock; after it, no more than real time allows.
-      std::size_t allowed = 2;
-      if (!bytes_.empty()) {
-        double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        double due = elapsed * bytesPerSecond - static_cast<double>(bytes_.size());
-        allowed = static_cast<std::size_t>(std::clamp(due, 0.0, double(sizeof buffer)));
-      }
-      if (allowed < 2) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
-      }
-      ssize_t got = read(fd_, buffer, allowed & ~std::size_t{1});
-      if (got > 0) {
-        if (bytes_.empty()) start = Clock::now();
-        bytes_.insert(bytes_.end(), buffer, buffer + got);
-        received_ = bytes_.size();
-      } else if (got == 0 && !bytes_.empty()) {
-        return;  // the writer closed the device
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
-  }
-
-  unsigned rate_;
-  ScratchFolder scratch_{"capture"};
-  const fs::path& dir_ = scratch_.folder();
-  int fd_ = -1;
-  std::atomic<bool> stop_{false};
-  std::atomic<std::size_t> received_{0};
-  std::vector<char> bytes_;
-  std::thread reader_;
-};
 
 // What the keyer queues for a callsign, in (frequency, steps), taken from the simulation.
 std::vector<SilentToneDevice::Sound> sendingOf(std::string_view callsign, float dotTicks) {

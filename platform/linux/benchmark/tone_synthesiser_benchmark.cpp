@@ -37,15 +37,17 @@ std::vector<std::pair<std::int16_t, std::uint16_t>> elements(std::size_t count, 
   return out;
 }
 
+// Renders 10,000 elements at 200 CPM; with the second argument 1, as a sine with 5 ms edges.
 void renderMorse(benchmark::State& state) {
   const auto rate = static_cast<unsigned>(state.range(0));
+  const ToneShape shape = state.range(1) ? ToneShape{ToneShape::Waveform::kSine, 5} : ToneShape{};
   std::mt19937 random(1);
   const auto sounds = elements(10000, 0.546f, random);
   std::vector<std::int16_t> block(480);
   std::int64_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ToneSynthesiser synth(rate);
+    ToneSynthesiser synth(rate, 0, shape);
     for (auto [frequency, steps] : sounds) synth.enqueue(frequency, steps);
     state.ResumeTiming();
     while (synth.framesLeft() > 0) {
@@ -58,7 +60,11 @@ void renderMorse(benchmark::State& state) {
   state.counters["samples_per_second"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
-BENCHMARK(renderMorse)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(renderMorse)
+    ->Args({44100, 0})
+    ->Args({48000, 0})
+    ->Args({48000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Renders 10,000 elements at each speed from dotTicks 3.0 to 0.1 and measures every boundary
 // between sound and silence against its exact place.
