@@ -14,9 +14,11 @@
 #include "platform/linux/sound.h"
 #include "platform/posix_file_system.h"
 #include "platform/scheduled_tone_device.h"
+#include "platform/terminating_signals.h"
 #include "trainer/trainer_options.h"
 
 int main(int argc, char** argv) {
+  ignoreWriteSignals();  // a broken sound pipe or a full file is a failing write, not an end
   const Command command = parseCommandLine({argv + 1, argv + argc});
   if (command.kind == CommandKind::kHelp) {
     std::fputs(kTrainerHelp, stdout);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/linux/sound.h"
+#include "platform/terminating_signals.h"
 
 namespace {
 
@@ -51,7 +52,10 @@ AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock
   synth_ = ToneSynthesiser(rate_, kCushionPeriods * periodFrames_);
   stepFrames_ = synth_.framesForSteps(1);
   reportedAt_ = clock_.now();
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    leaveSignalsToTheMainThread();  // whose handler gives the terminal back
+    run();
+  });
 }
 
 std::string AlsaToneDevice::configure() {

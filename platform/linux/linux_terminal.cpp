@@ -21,6 +21,7 @@
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "platform/key_decoder.h"
+#include "platform/terminating_signals.h"
 
 namespace {
 
@@ -38,9 +39,10 @@ std::size_t restoreLength = 0;
 volatile std::sig_atomic_t resized = 0;
 int resizePipe[2] = {-1, -1};
 
-constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kCrashSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-struct sigaction previousActions[NSIG];
+struct sigaction previousResizeAction;
+// The terminal's own sequences for the reverse marks of the reprinted last screen.
+char reverseOn[64];
+char reverseOff[64];
 
 void onResize(int) {
   int saved = errno;
@@ -63,6 +65,12 @@ void writeAll(int fd, const char* data, std::size_t length) {
 const char* capability(const char* name) {
   char* s = tigetstr(name);
   return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+void copyCapability(char (&to)[64], const char* name) {
+  const char* s = capability(name);
+  to[0] = '\0';
+  if (s != nullptr && std::strlen(s) < sizeof to) std::strcpy(to, s);
 }
 
 void appendRestore(const char* s) {
@@ -148,6 +156,8 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   }
   appendRestore(capability("rmkx"));
   appendRestore(capability("rmcup"));
+  copyCapability(reverseOn, "rev");
+  copyCapability(reverseOff, "sgr0");
 
   active = this;
   static bool atExitRegistered = false;
@@ -155,13 +165,8 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = onResize;
-  sigaction(SIGWINCH, &action, &previousActions[SIGWINCH]);
-  action.sa_handler = leaveOnSignal;
-  sigfillset(&action.sa_mask);  // no second way out while the first gives the terminal back
-  for (int s : kExitSignals) sigaction(s, &action, &previousActions[s]);
-  // Reset to the default on entry and not blocked, so that raising it again takes effect.
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int s : kCrashSignals) sigaction(s, &action, &previousActions[s]);
+  sigaction(SIGWINCH, &action, &previousResizeAction);
+  installTerminatingSignals(leaveOnSignal);
 
   resized = 1;  // draws everything, after waiting if the terminal is too small
   keepLargeEnough();
@@ -172,9 +177,8 @@ LinuxTerminal::~LinuxTerminal() { restore(); }
 void LinuxTerminal::restore() {
   if (restored_) return;
   restored_ = true;
-  for (int s : kExitSignals) sigaction(s, &previousActions[s], nullptr);
-  for (int s : kCrashSignals) sigaction(s, &previousActions[s], nullptr);
-  sigaction(SIGWINCH, &previousActions[SIGWINCH], nullptr);
+  restoreTerminatingSignals();
+  sigaction(SIGWINCH, &previousResizeAction, nullptr);
   if (const char* se = capability("Se")) {
     putp(se);
     std::fflush(stdout);
@@ -201,11 +205,9 @@ void LinuxTerminal::leaveOnSignal(int signal) {
     tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
     active->printLastScreen();
   }
-  for (int s : kCrashSignals) {
-    if (s == signal) {
-      raise(signal);  // the default action, reset on entry
-      return;
-    }
+  if (isFaultSignal(signal)) {
+    raise(signal);  // the default action, reset on entry
+    return;
   }
   _exit(128 + signal);
 }
@@ -213,10 +215,25 @@ void LinuxTerminal::leaveOnSignal(int signal) {
 std::size_t LinuxTerminal::lastScreenText(char* out, std::size_t size) const {
   std::size_t length = 0;
   std::size_t keep = 0;  // the end of the last row with anything on it
+  auto put = [&](const char* bytes, std::size_t n) {
+    if (length + n + 1 > size) return false;  // room for the row's line end stays
+    std::memcpy(out + length, bytes, n);
+    length += n;
+    return true;
+  };
   for (const auto& row : cells_) {
+    // A marked cell (any background but black) counts even when it holds a blank.
+    auto marked = [](const Cell& cell) { return cell.background != 0; };
     int end = kColumns;
-    while (end > 0 && unicodeFromCp437(row[end - 1].character) == U' ') --end;
+    while (end > 0 && unicodeFromCp437(row[end - 1].character) == U' ' && !marked(row[end - 1]))
+      --end;
+    bool reversed = false;
     for (int c = 0; c < end; ++c) {
+      if (marked(row[c]) != reversed) {
+        reversed = !reversed;
+        const char* change = reversed ? reverseOn : reverseOff;
+        if (!put(change, std::strlen(change))) return keep;
+      }
       char32_t u = unicodeFromCp437(row[c].character);
       char bytes[4];
       std::size_t n = 0;
@@ -231,11 +248,9 @@ std::size_t LinuxTerminal::lastScreenText(char* out, std::size_t size) const {
         bytes[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
         bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
       }
-      if (length + n + 1 > size) return keep;
-      std::memcpy(out + length, bytes, n);
-      length += n;
+      if (!put(bytes, n)) return keep;
     }
-    if (length + 1 > size) return keep;
+    if (reversed && !put(reverseOff, std::strlen(reverseOff))) return keep;
     out[length++] = '\n';
     if (end > 0) keep = length;
   }
@@ -243,7 +258,8 @@ std::size_t LinuxTerminal::lastScreenText(char* out, std::size_t size) const {
 }
 
 void LinuxTerminal::printLastScreen() const {
-  static char text[kRows * (kColumns * 3 + 1)];
+  // Every cell's character and a change of marks around it, at the longest.
+  static char text[kRows * (kColumns * (3 + 2 * sizeof reverseOn) + 1)];
   writeAll(STDOUT_FILENO, text, lastScreenText(text, sizeof text));
 }
 

@@ -24,10 +24,11 @@ struct screen;  // ncurses' SCREEN
 // decodeKey into a queue; a lone Esc arrives after 25 ms. Waits sleep in poll().
 //
 // The terminal is given back as it was (modes, colours, cursor, the shell's screen) when the
-// object is destroyed, at exit(), on SIGINT, SIGTERM and SIGHUP (which then end the program
-// with status 128 + the signal's number) and on SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE and
-// SIGILL (which then take their default action). Afterwards the last screen is printed as
-// text on standard output, so that it stays readable in the terminal.
+// object is destroyed, at exit(), and on every signal that ends a program by default
+// (terminatingSignals): the program then ends with status 128 + the signal's number, the
+// fault signals (SIGSEGV, SIGABRT ...) through their default action. Afterwards the last
+// screen is printed as text on standard output, the marked (reverse) cells marked again, so
+// that it stays readable in the terminal.
 //
 // At most one at a time; main thread only.
 class LinuxTerminal : public Screen, public Keyboard {

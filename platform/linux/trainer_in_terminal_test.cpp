@@ -1,10 +1,14 @@
 // The trainer binary in a real terminal: introduction, Enter, usage text, exit status.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/linux/tmux_session.h"
 
@@ -85,6 +89,122 @@ TEST(TrainerInTerminal, IntroductionThenEnterShowsTheUsageAndEndsWithStatus2) {
   EXPECT_EQ(screen.find("Programma per trasmettere"), std::string::npos) << screen;
   EXPECT_EQ(tmux.paneFormat("#{alternate_on}"), "0");
   EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1");
+}
+
+}  // namespace
+
+namespace {
+
+// The trainer on a callsign file of one callsign, without sound, in a run directory of its
+// own; the shell records the exit status and the terminal's modes after it ends.
+struct TrainerRun {
+  explicit TrainerRun(const std::string& environment = "")
+      : tmux(prepared(run.path) + "cd " + shellQuoted(run.path) + " && " + environment + " " +
+             shellQuoted(DOVIVOD2_BINARY) +
+             " --no-sound Calls.ped,3; echo $? > status; stty -a > stty; echo " + kEnded +
+             "; exec sleep 600") {}
+  static std::string prepared(const std::string& directory) {
+    std::ofstream(directory + "/Calls.ped", std::ios::binary)
+        << "TEST            TEST            TEST            TEST            TEST            ";
+    return "";
+  }
+  std::string file(const char* name) {
+    std::ifstream in(run.path + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The trainer's process id: the pane's shell runs it as its only child.
+  std::string pid() {
+    std::string shell = tmux.paneFormat("#{pane_pid}");
+    std::string child = commandOutput("pgrep -P " + shell + " -x dovivod2");
+    while (!child.empty() && child.back() == '\n') child.pop_back();
+    return child;
+  }
+  RunDirectory run;
+  TmuxSession tmux;
+};
+
+constexpr const char* kSpeedQuestion =
+    "INSERISCI LA VELOCITA' ALLA QUALE VUOI INIZIARE L'ESERCIZIO:";
+constexpr const char* kBetweenCallsigns =
+    "Press enter to repeat, n-enter to stop, frecce per cambiare velocità e suono";
+
+enum class Stage { SpeedQuestion, MorsePlaying, Answer, BetweenCallsigns };
+
+// Drives a first run of the trainer up to `stage`.
+void driveTo(TrainerRun& trainer, Stage stage) {
+  auto& tmux = trainer.tmux;
+  ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForLine(kSpeedQuestion)) << tmux.screen();
+  if (stage == Stage::SpeedQuestion) return;
+  tmux.tmux("send-keys -t =t: 1 0 9 . 2 Enter");
+  ASSERT_TRUE(tmux.waitForText("Velocita= 109 CPM")) << tmux.screen();
+  tmux.sendKey("Enter");
+  // The pause of about a second, then TEST at a dot of one tick (about 1.4 s).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  if (stage == Stage::MorsePlaying) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  if (stage == Stage::Answer) return;
+  tmux.tmux("send-keys -t =t: t e s t Enter");
+  ASSERT_TRUE(tmux.waitForText(kBetweenCallsigns)) << tmux.screen();
+}
+
+// A signal at each stage of an exercise gives the terminal back, prints the last screen and
+// ends with 128 + N; nothing is saved.
+TEST(TrainerInTerminal, SignalsAtEveryStageGiveTheTerminalBack) {
+  if (!fs::exists(DOVIVOD2_BINARY)) GTEST_SKIP() << "no trainer binary built";
+  const struct {
+    Stage stage;
+    int signal;
+    const char* shownText;  // on the last screen
+  } cases[] = {
+      {Stage::SpeedQuestion, SIGUSR1, kSpeedQuestion},
+      {Stage::MorsePlaying, SIGALRM, "  Velocita= 109 CPM"},
+      {Stage::Answer, SIGTERM, "  Velocita= 109 CPM"},
+      {Stage::BetweenCallsigns, SIGHUP, kBetweenCallsigns},
+  };
+  for (const auto& c : cases) {
+    const std::string name = strsignal(c.signal);
+    TrainerRun trainer;
+    driveTo(trainer, c.stage);
+    if (HasFatalFailure()) return;
+    const std::string pid = trainer.pid();
+    ASSERT_FALSE(pid.empty()) << name;
+    const std::string settingsBefore = trainer.file("zovuvad3.cfg");
+    EXPECT_EQ(trainer.tmux.paneFormat("#{alternate_on}"), "1") << name;
+    ASSERT_EQ(::kill(std::stoi(pid), c.signal), 0) << name;
+    ASSERT_TRUE(trainer.tmux.waitForLine(kEnded)) << name << "\n" << trainer.tmux.screen();
+    auto status = waitForStatus(fs::path(trainer.run.path) / "status");
+    ASSERT_TRUE(status.has_value()) << name;
+    EXPECT_EQ(*status, 128 + c.signal) << name;
+    EXPECT_EQ(trainer.tmux.paneFormat("#{alternate_on} #{cursor_flag}"), "0 1") << name;
+    std::string modes = " " + trainer.file("stty");
+    for (char& ch : modes) ch = ch == '\n' ? ' ' : ch;
+    for (const char* mode : {" icanon", " echo ", " isig", " icrnl", " opost"})
+      EXPECT_NE(modes.find(mode), std::string::npos) << name << ": " << mode;
+    EXPECT_NE(trainer.tmux.screen().find(c.shownText), std::string::npos) << name << "\n"
+                                                                          << trainer.tmux.screen();
+    EXPECT_EQ(trainer.file("zovuvad3.cfg"), settingsBefore) << name;
+  }
+}
+
+// SIGPIPE (a sound output into a pipe whose reader has gone) and SIGXFSZ (a write beyond
+// the file size limit) do not end the trainer: the failing write is reported where it is made.
+TEST(TrainerInTerminal, BrokenPipeAndFileSizeSignalsAreIgnored) {
+  if (!fs::exists(DOVIVOD2_BINARY)) GTEST_SKIP() << "no trainer binary built";
+  TrainerRun trainer;
+  driveTo(trainer, Stage::SpeedQuestion);
+  if (HasFatalFailure()) return;
+  const std::string pid = trainer.pid();
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(::kill(std::stoi(pid), SIGPIPE), 0);
+  ASSERT_EQ(::kill(std::stoi(pid), SIGXFSZ), 0);
+  trainer.tmux.tmux("send-keys -t =t: 1 0 9 . 2 Enter");
+  EXPECT_TRUE(trainer.tmux.waitForText("Velocita= 109 CPM")) << trainer.tmux.screen();
+  EXPECT_FALSE(trainer.tmux.showsLine(kEnded));
+  ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
+  ASSERT_TRUE(trainer.tmux.waitForLine(kEnded)) << trainer.tmux.screen();
+  EXPECT_EQ(waitForStatus(fs::path(trainer.run.path) / "status"), 128 + SIGTERM);
 }
 
 }  // namespace
