@@ -12,7 +12,7 @@
 // and every hit is counted. Paths in the fault table are as the program names them.
 class SimFileSystem : public FileSystem {
  public:
-  enum class Operation { Open, Read, Write, Length, Sync, Close, Rename };
+  enum class Operation { Open, Read, Write, Length, Sync, Close, Replace };
 
   SimFileSystem();
   ~SimFileSystem() override;
@@ -20,9 +20,9 @@ class SimFileSystem : public FileSystem {
   SimFileSystem& operator=(const SimFileSystem&) = delete;
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
-  void rename(const std::string& from, const std::string& to) override;
+  // The real replacement in the directory; a Replace fault fails it before it starts.
+  void replace(const std::string& path, std::string_view bytes) override;
   void remove(const std::string& path) override;
-  void syncDirectoryOf(const std::string& path) override;
 
   // Makes `operation` on `path` raise RunError(errorNumber) from now on. For Write,
   // `afterBytes` lets that many bytes through first (a disk that fills up mid-write).
@@ -39,6 +39,8 @@ class SimFileSystem : public FileSystem {
   std::string readBytes(const std::string& path) const;
   // The names of the files in the directory, sorted.
   std::vector<std::string> listing() const;
+  // Every successful replace, by path, in order.
+  const std::vector<std::string>& replaces() const { return replaces_; }
   // Every successful open, as (path, mode), in order.
   const std::vector<std::pair<std::string, OpenMode>>& opens() const { return opens_; }
 
@@ -56,4 +58,5 @@ class SimFileSystem : public FileSystem {
   std::map<std::pair<Operation, std::string>, Fault> faults_;
   std::map<std::pair<Operation, std::string>, int> hits_;
   std::vector<std::pair<std::string, OpenMode>> opens_;
+  std::vector<std::string> replaces_;
 };
