@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -205,6 +206,50 @@ TEST(TrainerInTerminal, BrokenPipeAndFileSizeSignalsAreIgnored) {
   ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
   ASSERT_TRUE(trainer.tmux.waitForLine(kEnded)) << trainer.tmux.screen();
   EXPECT_EQ(waitForStatus(fs::path(trainer.run.path) / "status"), 128 + SIGTERM);
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO, a device and a folder as the callsign file or as the settings file: refused with
+// error 75 and a line that says why, within a second, never a hang or an endless read.
+TEST(TrainerInTerminal, SpecialFilesAreRefusedAtOnce) {
+  if (!fs::exists(DOVIVOD2_BINARY)) GTEST_SKIP() << "no trainer binary built";
+  const struct {
+    const char* kind;
+    const char* name;  // of the special file in the run directory
+    const char* argument;
+  } cases[] = {
+      {"fifo", "special", "special,3"},        {"zero", "special", "special,3"},
+      {"folder", "special", "special,3"},      {"fifo", "zovuvad3.cfg", "Calls.ped,3"},
+      {"zero", "zovuvad3.cfg", "Calls.ped,3"}, {"folder", "zovuvad3.cfg", "Calls.ped,3"},
+  };
+  for (const auto& c : cases) {
+    RunDirectory run;
+    const std::string where = c.kind + std::string(" as ") + c.name;
+    std::ofstream(run.path + "/Calls.ped", std::ios::binary) << std::string(80, 'A');
+    const std::string special = run.path + "/" + c.name;
+    const std::string kind = c.kind;
+    const bool made = kind == "fifo"   ? ::mkfifo(special.c_str(), 0666) == 0
+                      : kind == "zero" ? ::symlink("/dev/zero", special.c_str()) == 0
+                                       : fs::create_directory(special);
+    ASSERT_TRUE(made) << where;
+    TmuxSession tmux("cd " + shellQuoted(run.path) + " && " + shellQuoted(DOVIVOD2_BINARY) +
+                     " --no-sound " + c.argument + "; echo $? > status; echo " + kEnded +
+                     "; exec sleep 600");
+    ASSERT_TRUE(tmux.waitForText("Press enter to start")) << where << "\n" << tmux.screen();
+    tmux.sendKey("Enter");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(tmux.waitForLine(kEnded, 5)) << where << "\n" << tmux.screen();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << where;
+    EXPECT_TRUE(tmux.showsLine("Errore n. 75")) << where << "\n" << tmux.screen();
+    EXPECT_TRUE(tmux.showsLine(std::string(c.name) +
+                               ": non è un file normale (cartella, FIFO o dispositivo)"))
+        << where << "\n"
+        << tmux.screen();
+    EXPECT_EQ(waitForStatus(fs::path(run.path) / "status"), 1) << where;
+  }
 }
 
 }  // namespace
