@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
-scripts/build.sh build
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target dovivod2 dovivod2-mkped
 
 list=/usr/share/hamradio-files/MASTER.SCP
 callsigns=build/master.ped

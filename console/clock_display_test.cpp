@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "console/sim_console.h"
 #include "platform/run_error.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/sim_console.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/upper_ascii.h"
 #include "platform/key_codes.h"
+#include "text/upper_ascii.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/upper_ascii.h"
 #include "platform/key_codes.h"
 #include "platform/sim/sim_platform.h"
+#include "text/upper_ascii.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <variant>
 
 #include "console/console.h"
-#include "console/sim_console.h"
 #include "platform/run_error.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/sim_console.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/sim_console.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/sim_console.h"
 
 namespace {
 

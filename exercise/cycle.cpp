@@ -1,6 +1,6 @@
-#include "console/upper_ascii.h"
 #include "exercise/exercise.h"
 #include "morse/speed.h"
+#include "text/upper_ascii.h"
 
 namespace {
 constexpr int kNormalFg = 7, kNormalBg = 0, kReverseFg = 0, kReverseBg = 7;

@@ -11,6 +11,7 @@
 #include "morse/keyer.h"
 #include "morse/morse_table.h"
 #include "morse/tone_output.h"
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/run_error.h"
 

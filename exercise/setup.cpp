@@ -1,9 +1,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "console/upper_ascii.h"
 #include "exercise/exercise.h"
 #include "exercise/number_from_text.h"
+#include "text/upper_ascii.h"
 
 void Exercise::prepare() {
   random_.seedFromClock(platform_.clock.timeOfDay());

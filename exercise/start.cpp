@@ -1,6 +1,6 @@
-#include "console/upper_ascii.h"
 #include "exercise/exercise.h"
 #include "exercise/number_from_text.h"
+#include "text/upper_ascii.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/run_error.h"
+#include "text/upper_ascii.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ std::int64_t scaledDraw(float u, std::int64_t count) {
   const std::uint64_t low = n & (kUnitScale - 1);
   return static_cast<std::int64_t>(s * high + ((s * low) >> 24));
 }
-
-char toCapital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -65,8 +64,7 @@ std::string CallsignFile::drawCallsign() {
   for (int draw = 0; draw < kMaxDraws; ++draw) {
     readRecord(scaledDraw(random_.nextUnit(), recordCount_) + 1);
     const int k = static_cast<int>(scaledDraw(random_.nextUnit(), kSlots)) + 1;
-    std::string callsign = slotText(k);
-    std::transform(callsign.begin(), callsign.end(), callsign.begin(), toCapital);
+    const std::string callsign = toUpperAscii(slotText(k));
     if (isSendable(callsign)) return callsign;
   }
   throw RunError(5, "Nessun nominativo trasmissibile nel file dopo 1000 estrazioni");

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "platform/run_error.h"
-#include "platform/sim/raised_number.h"
 #include "platform/sim/sim_file_system.h"
+#include "testing/raised_number.h"
 
 namespace {
 

@@ -6,10 +6,11 @@
 
 #include <functional>
 
-#include "platform/posix_file_system.h"
+#include "platform/linux/posix_file_system.h"
 #include "platform/run_error.h"
-#include "platform/sim/raised_number.h"
 #include "platform/sim/sim_file_system.h"
+#include "testing/raised_number.h"
+#include "testing/scratch_folder.h"
 
 namespace {
 
@@ -188,9 +189,8 @@ TEST_F(SettingsFileTest, TheLongestNameSaves) {
 
 // The same round on the real file layer, in a directory of its own.
 TEST(SettingsFileOnDisk, CreateLoadSaveInARealDirectory) {
-  char pattern[] = "/tmp/dovivod2-settings-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string directory = pattern;
+  ScratchFolder scratch("settings");
+  const std::string directory = scratch.folder().string();
   PosixFileSystem disk(directory);
   SettingsFile settings(disk, "0");
   EXPECT_EQ(raisedNumber([&] { settings.load(); }), 53);
@@ -198,8 +198,8 @@ TEST(SettingsFileOnDisk, CreateLoadSaveInARealDirectory) {
   EXPECT_EQ(settings.load(), (Settings{800, 0, -999, 0, 0}));
   settings.save(800, 0.99f, 87.5f, -999, 109.2f / 0.99f, 0, 1234.567f, 0);
   EXPECT_EQ(settings.load(), (Settings{800, 0.99f, 87.5f, 110.303f, 1234.567f}));
-  EXPECT_EQ(::unlink((directory + "/zovuvad0.cfg").c_str()), 0);
-  EXPECT_EQ(::rmdir(directory.c_str()), 0) << "a temporary file was left behind";
+  EXPECT_EQ(scratch.names(), std::vector<std::string>{"zovuvad0.cfg"})
+      << "a temporary file was left behind";
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/run_error.h"
-#include "platform/sim/raised_number.h"
 #include "platform/sim/sim_file_system.h"
+#include "testing/raised_number.h"
 
 namespace {
 

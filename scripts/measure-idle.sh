@@ -9,22 +9,15 @@ shift 2 2>/dev/null || shift $#
 options=("$@")
 [ ${#options[@]} -eq 0 ] && options=(--no-sound)
 
+source "$(dirname "$0")/../tests/tmux_driver.sh"
+
 work=$(mktemp -d)
-server="idle$$"
-cleanup() { tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+on_exit='rm -rf "$work"'
 
 # One record of five copies of one short callsign.
 printf '%-12s    %-12s    %-12s    %-12s    %-12s    ' EE EE EE EE EE > "$work/calls.ped"
 
-tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 \
-  "cd '$work' && exec '$bin' ${options[*]} calls.ped,3"
-screen() { tmux -L "$server" capture-pane -p -t "=0:"; }
-waitFor() {
-  for _ in $(seq 200); do screen | grep -q "$1" && return 0; sleep 0.05; done
-  echo "never saw: $1" >&2; screen >&2; exit 1
-}
-keys() { tmux -L "$server" send-keys -t "=0:" "$@"; }
+tmux_start "cd '$work' && exec '$bin' ${options[*]} calls.ped,3"
 
 waitFor "Press enter to start"
 keys Enter
@@ -37,7 +30,7 @@ keys E E Enter
 waitFor "Press enter to repeat"
 sleep 1
 
-pid=$(tmux -L "$server" display -p -t "=0:" '#{pane_pid}')
+pid=$(pane_pid)
 sample() {
   local cpu=0 switches=0
   for task in /proc/"$pid"/task/*; do

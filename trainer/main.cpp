@@ -11,10 +11,10 @@
 #include "exercise/exercise.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_terminal.h"
+#include "platform/linux/posix_file_system.h"
+#include "platform/linux/silent_tone_device.h"
 #include "platform/linux/sound.h"
-#include "platform/posix_file_system.h"
-#include "platform/scheduled_tone_device.h"
-#include "platform/terminating_signals.h"
+#include "platform/linux/terminating_signals.h"
 #include "trainer/trainer_options.h"
 
 int main(int argc, char** argv) {
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
       return kExitError;
     }
   } else {
-    tones = std::make_unique<ScheduledToneDevice>(clock);
+    tones = std::make_unique<SilentToneDevice>(clock);
   }
 
   int status = kExitError;

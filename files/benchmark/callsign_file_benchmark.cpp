@@ -10,7 +10,8 @@
 #include <string>
 
 #include "files/callsign_file.h"
-#include "platform/posix_file_system.h"
+#include "platform/linux/posix_file_system.h"
+#include "testing/scratch_folder.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ namespace {
 class CallsignFixture {
  public:
   explicit CallsignFixture(std::int64_t bytes) {
-    char pattern[] = "/tmp/dovivod2-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("no temporary directory");
-    directory_ = pattern;
-    path_ = directory_ + "/calls.ped";
+    path_ = scratch_.path("calls.ped");
     const int fd = ::open(path_.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
     if (fd < 0 || ::ftruncate(fd, bytes) != 0) throw std::runtime_error("cannot size file");
     RandomSource first;
@@ -33,14 +31,10 @@ class CallsignFixture {
     if (::pwrite(fd, record.data(), 80, (r - 1) * 80) != 80) throw std::runtime_error("pwrite");
     ::close(fd);
   }
-  ~CallsignFixture() {
-    ::unlink(path_.c_str());
-    ::rmdir(directory_.c_str());
-  }
   const std::string& path() const { return path_; }
 
  private:
-  std::string directory_;
+  ScratchFolder scratch_{"bench"};
   std::string path_;
 };
 

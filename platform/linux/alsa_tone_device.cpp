@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/linux/sound.h"
-#include "platform/terminating_signals.h"
+#include "platform/linux/terminating_signals.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
 #include "platform/tone_device.h"
-#include "platform/tone_synthesiser.h"
 
 struct _snd_pcm;  // ALSA's PCM handle (snd_pcm_t)
 

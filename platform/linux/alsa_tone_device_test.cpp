@@ -21,8 +21,9 @@
 #include "morse/keyer.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/sound.h"
-#include "platform/sim/sample_stretches.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/sample_stretches.h"
+#include "testing/scratch_folder.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ namespace fs = std::filesystem;
 class PacedCapture {
  public:
   explicit PacedCapture(unsigned rate) : rate_(rate) {
-    char pattern[] = "/tmp/dovivod2-capture-XXXXXX";
-    dir_ = mkdtemp(pattern);
     const fs::path fifo = dir_ / "capture.fifo";
     mkfifo(fifo.c_str(), 0600);
     fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -53,7 +52,6 @@ class PacedCapture {
     close(fd_);
     unsetenv("ALSA_CONFIG_PATH");
     snd_config_update_free_global();
-    fs::remove_all(dir_);
   }
 
   // The samples written, once the device has been closed.
@@ -64,7 +62,7 @@ class PacedCapture {
     return out;
   }
   std::size_t bytesSoFar() const { return received_; }
-  const fs::path& dir() const { return dir_; }
+  const fs::path& dir() const { return scratch_.folder(); }
 
  private:
   void drain() {
@@ -98,7 +96,8 @@ class PacedCapture {
   }
 
   unsigned rate_;
-  fs::path dir_;
+  ScratchFolder scratch_{"capture"};
+  const fs::path& dir_ = scratch_.folder();
   int fd_ = -1;
   std::atomic<bool> stop_{false};
   std::atomic<std::size_t> received_{0};
@@ -107,7 +106,7 @@ class PacedCapture {
 };
 
 // What the keyer queues for a callsign, in (frequency, steps), taken from the simulation.
-std::vector<ScheduledToneDevice::Sound> sendingOf(std::string_view callsign, float dotTicks) {
+std::vector<SilentToneDevice::Sound> sendingOf(std::string_view callsign, float dotTicks) {
   SimPlatform sim;
   MorseTable table;
   table.load();
@@ -118,7 +117,7 @@ std::vector<ScheduledToneDevice::Sound> sendingOf(std::string_view callsign, flo
 
 // The stretches that sounds played back to back make at `rate`, each boundary on the sample
 // nearest its exact place; the closing silence is left out.
-std::vector<Stretch> expectedStretches(const std::vector<ScheduledToneDevice::Sound>& sounds,
+std::vector<Stretch> expectedStretches(const std::vector<SilentToneDevice::Sound>& sounds,
                                        unsigned rate) {
   std::vector<Stretch> out;
   std::int64_t steps = 0;
@@ -201,10 +200,8 @@ TEST(AlsaToneDevice, SentCallsignIsCapturedSampleExactAndDecodes) {
     ASSERT_EQ(sent.rate, 48000u);
     EXPECT_EQ(heardStretches(sent.samples), expectedStretches(sendingOf(callsign, dotTicks), 48000))
         << callsign;
-    char dirPattern[] = "/tmp/dovivod2-decode-XXXXXX";
-    fs::path dir = mkdtemp(dirPattern);
-    EXPECT_EQ(decode(sent, dir), callsign);
-    fs::remove_all(dir);
+    ScratchFolder scratch("decode");
+    EXPECT_EQ(decode(sent, scratch.folder()), callsign);
   }
 }
 

@@ -18,10 +18,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/cp437.h"
 #include "platform/key_codes.h"
-#include "platform/key_decoder.h"
-#include "platform/terminating_signals.h"
+#include "platform/linux/cp437.h"
+#include "platform/linux/terminal_key_table.h"
+#include "platform/linux/terminating_signals.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include <string>
 
 #include "platform/linux/linux_clock.h"
-#include "platform/linux/tmux_session.h"
+#include "testing/scratch_folder.h"
+#include "testing/tmux_session.h"
 
 namespace {
 
@@ -69,21 +70,12 @@ std::string selfPath() {
 
 struct ChildRun {
   explicit ChildRun(int columns = 80, int rows = 25)
-      : directory(makeDirectory()),
-        tmux(std::string(kChildVariable) + "=1 " + shellQuoted(selfPath()) +
+      : tmux(std::string(kChildVariable) + "=1 " + shellQuoted(selfPath()) +
                  " --gtest_also_run_disabled_tests"
                  " --gtest_filter=LinuxTerminalChild.DISABLED_ShowKeys; echo $? > " +
                  shellQuoted(directory + "/status") + "; stty -a > " +
                  shellQuoted(directory + "/stty") + "; echo " + kEnded + "; exec sleep 600",
              columns, rows) {}
-  ~ChildRun() {
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
-  }
-  static std::string makeDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "dovivod2-child-XXXXXX").string();
-    return mkdtemp(pattern.data()) ? pattern : throw std::runtime_error("no temp directory");
-  }
   std::string file(const char* name) {
     std::ifstream in(directory + "/" + name);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -94,7 +86,8 @@ struct ChildRun {
       if (line.rfind("child ", 0) == 0) return line.substr(6, line.find(' ', 6) - 6);
     return "";
   }
-  std::string directory;
+  ScratchFolder scratch{"child"};
+  std::string directory = scratch.folder().string();
   TmuxSession tmux;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -14,8 +15,8 @@
 
 namespace {
 std::string makeTempDirectory() {
-  char pattern[] = "/tmp/dovivod2-sim-XXXXXX";
-  if (!::mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
+  std::string pattern = (std::filesystem::temp_directory_path() / "dovivod2-sim-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
   return pattern;
 }
 }  // namespace

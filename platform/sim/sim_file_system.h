@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "platform/linux/posix_file_system.h"
 
 // Real files in a temporary directory of their own (removed with the object), with faults
 // injected on demand: a chosen operation on a chosen path fails with a chosen error number,

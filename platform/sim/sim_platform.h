@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/linux/silent_tone_device.h"
 #include "platform/platform.h"
-#include "platform/scheduled_tone_device.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_file_system.h"
 #include "platform/sim/sim_keyboard.h"
@@ -13,7 +13,7 @@ struct SimPlatform {
   SimClock clock;
   SimScreen screen{clock};
   SimKeyboard keys{clock};
-  ScheduledToneDevice tones{clock};
+  SilentToneDevice tones{clock};
   SimFileSystem files;
   ProcessInfo process{{}, true};
   Platform platform{screen, keys, tones, clock, files, process};

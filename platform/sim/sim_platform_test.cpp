@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(ScheduledToneDevice, PlaysBackToBackAndLetsTheProgramRunTwoSoundsAhead) {
+TEST(SilentToneDevice, PlaysBackToBackAndLetsTheProgramRunTwoSoundsAhead) {
   SimPlatform sim;
   auto& tones = sim.tones;
   tones.waitForRoom();  // idle: no wait
@@ -21,12 +21,12 @@ TEST(ScheduledToneDevice, PlaysBackToBackAndLetsTheProgramRunTwoSoundsAhead) {
   tones.waitIdle();
   EXPECT_EQ(sim.clock.now(), 20 * kCyclesPerStep);
 
-  const std::vector<ScheduledToneDevice::Sound> expected = {
+  const std::vector<SilentToneDevice::Sound> expected = {
       {0, 800, 10, 10}, {10 * kCyclesPerStep, 32767, 4, 4}, {14 * kCyclesPerStep, 800, 6, 6}};
   EXPECT_EQ(tones.log(), expected);
 }
 
-TEST(ScheduledToneDevice, StopAllCutsThePlayingSoundAndDropsTheRest) {
+TEST(SilentToneDevice, StopAllCutsThePlayingSoundAndDropsTheRest) {
   SimPlatform sim;
   sim.tones.enqueue(800, 10);
   sim.tones.enqueue(900, 10);

@@ -7,10 +7,10 @@
 
 #include "files/callsign_file.h"
 #include "files/random_source.h"
-#include "platform/posix_file_system.h"
+#include "platform/linux/posix_file_system.h"
+#include "testing/scratch_folder.h"
 #include "tools/mkped/mkped_options.h"
 #include "tools/mkped/mkped_run.h"
-#include "tools/mkped/mkped_test_support.h"
 
 namespace {
 

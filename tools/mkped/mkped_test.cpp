@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include "testing/scratch_folder.h"
 #include "tools/mkped/callsign_collector.h"
 #include "tools/mkped/mkped_options.h"
 #include "tools/mkped/mkped_run.h"
-#include "tools/mkped/mkped_test_support.h"
 #include "tools/mkped/ped_records.h"
 #include "tools/mkped/plain_list.h"
 

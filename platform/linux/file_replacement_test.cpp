@@ -1,4 +1,4 @@
-#include "platform/file_replacement.h"
+#include "platform/linux/file_replacement.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -18,9 +18,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix_file_system.h"
+#include "platform/linux/posix_file_system.h"
 #include "platform/run_error.h"
-#include "platform/terminating_signals.h"
+#include "testing/scratch_folder.h"
 
 namespace {
 
@@ -29,27 +29,16 @@ namespace fs = std::filesystem;
 const std::string kOld = " 800          .99          -999          0             0 \r\n";
 const std::string kNew = " 800           1.5           87.5          110.303       1234.567     ";
 
-// A folder of its own, removed with what is in it.
-struct Folder {
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "dovivod2-replace-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-    ::chmod(path.c_str(), 0777);  // an unprivileged user works in it too
-  }
+// A scratch folder that an unprivileged user may write in too.
+struct Folder : ScratchFolder {
+  Folder() : ScratchFolder("replace") { ::chmod(folder().c_str(), 0777); }
   ~Folder() {
+    // A folder closed by a test is opened again, so that it can be removed.
     std::error_code ignored;
-    fs::permissions(path, fs::perms::all, ignored);
-    fs::remove_all(path, ignored);
+    for (const auto& entry : fs::recursive_directory_iterator(folder(), ignored))
+      if (fs::is_directory(entry.symlink_status())) ::chmod(entry.path().c_str(), 0777);
   }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> result;
-    for (const auto& entry : fs::directory_iterator(path))
-      result.push_back(entry.path().filename().string());
-    std::sort(result.begin(), result.end());
-    return result;
-  }
-  std::string path;
+  std::string operator/(const std::string& name) const { return path(name); }
 };
 
 std::string contentOf(const std::string& path) {
@@ -312,7 +301,7 @@ TEST(PosixFileSystem, OpenRefusesFilesThatAreNotRegularAtOnce) {
   ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0666), 0);
   ASSERT_EQ(::symlink("/dev/zero", (folder / "zero").c_str()), 0);
   fs::create_directory(folder / "folder");
-  PosixFileSystem files(folder.path);
+  PosixFileSystem files(folder.folder().string());
   for (const char* name : {"fifo", "zero", "folder"}) {
     for (OpenMode mode : {OpenMode::Read, OpenMode::Write}) {
       auto start = std::chrono::steady_clock::now();

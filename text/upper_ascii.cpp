@@ -1,4 +1,4 @@
-#include "console/upper_ascii.h"
+#include "text/upper_ascii.h"
 
 std::string toUpperAscii(std::string_view text) {
   std::string upper(text);

@@ -1,4 +1,4 @@
-#include "platform/file_replacement.h"
+#include "platform/linux/file_replacement.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/file_errors.h"
-#include "platform/terminating_signals.h"
+#include "platform/linux/file_errors.h"
+#include "platform/linux/terminating_signals.h"
 
 namespace {
 

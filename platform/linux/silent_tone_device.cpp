@@ -1,14 +1,14 @@
-#include "platform/scheduled_tone_device.h"
+#include "platform/linux/silent_tone_device.h"
 
 #include <algorithm>
 
 namespace {
-Cycles endOf(const ScheduledToneDevice::Sound& s) {
+Cycles endOf(const SilentToneDevice::Sound& s) {
   return s.start + static_cast<Cycles>(s.heardSteps) * kCyclesPerStep;
 }
 }  // namespace
 
-void ScheduledToneDevice::waitForRoom() {
+void SilentToneDevice::waitForRoom() {
   Cycles now = clock_.now();
   while (firstUnfinished_ < log_.size() && endOf(log_[firstUnfinished_]) <= now) ++firstUnfinished_;
   std::size_t unfinished = log_.size() - firstUnfinished_;
@@ -19,15 +19,15 @@ void ScheduledToneDevice::waitForRoom() {
   clock_.sleepUntil(std::max(now, endOf(gate) - kCyclesPerStep));
 }
 
-void ScheduledToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
+void SilentToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
   Cycles start = std::max(clock_.now(), idleAt_);
   log_.push_back(Sound{start, frequency, steps, steps});
   idleAt_ = endOf(log_.back());
 }
 
-void ScheduledToneDevice::waitIdle() { clock_.sleepUntil(idleAt_); }
+void SilentToneDevice::waitIdle() { clock_.sleepUntil(idleAt_); }
 
-void ScheduledToneDevice::stopAll() {
+void SilentToneDevice::stopAll() {
   Cycles now = clock_.now();
   for (std::size_t i = firstUnfinished_; i < log_.size(); ++i) {
     Sound& s = log_[i];
@@ -41,7 +41,7 @@ void ScheduledToneDevice::stopAll() {
   idleAt_ = now;
 }
 
-void ScheduledToneDevice::clearLog() {
+void SilentToneDevice::clearLog() {
   log_.clear();
   firstUnfinished_ = 0;
 }

@@ -1,4 +1,4 @@
-#include "platform/tone_synthesiser.h"
+#include "platform/linux/tone_synthesiser.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/sim/sample_stretches.h"
 #include "platform/system_clock.h"
+#include "testing/sample_stretches.h"
 
 namespace {
 

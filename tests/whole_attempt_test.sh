@@ -4,23 +4,14 @@
 set -euo pipefail
 bin=$(realpath "$1")
 
+source "$(dirname "$0")/tmux_driver.sh"
+
 work=$(mktemp -d)
-server="attempt$$"
-cleanup() { tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+on_exit='rm -rf "$work"'
 
 printf '%-12s    %-12s    %-12s    %-12s    %-12s    ' TEST TEST TEST TEST TEST > "$work/Calls.ped"
 
-tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 \
-  "cd '$work' && '$bin' --no-sound Calls.ped,3; echo \$? > status; sleep 30"
-screen() { tmux -L "$server" capture-pane -p -t "=0:"; }
-fail() { echo "FAIL: $*" >&2; screen >&2; exit 1; }
-waitFor() {
-  for _ in $(seq 300); do screen | grep -qF -- "$1" && return 0; sleep 0.05; done
-  fail "never saw: $1"
-}
-keys() { tmux -L "$server" send-keys -t "=0:" "$@"; }
-row() { screen | sed -n "${1}p" | sed 's/ *$//'; }
+tmux_start "cd '$work' && '$bin' --no-sound Calls.ped,3; echo \$? > status; sleep 30"
 
 waitFor "Programma per trasmettere nominativi casuali tratti da PED versione 4,"
 waitFor "con adattamento automatico della velocità secondo gli errori inferiori"

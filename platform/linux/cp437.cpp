@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "platform/linux/cp437.h"
 
 #include <array>
 

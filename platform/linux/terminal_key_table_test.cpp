@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/linux/terminal_key_table.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ std::string show(const std::optional<KeyPress>& key) {
   return std::to_string(key->charCode) + "/" + std::to_string(key->scanCode);
 }
 
-TEST(KeyDecoder, KeyTable) {
+TEST(TerminalKeyTable, KeyTable) {
   struct Case {
     const char* name;
     KeyReport report;
@@ -96,7 +96,7 @@ TEST(KeyDecoder, KeyTable) {
   }
 }
 
-TEST(KeyDecoder, EveryDefinedSequenceDecodesToAKnownKey) {
+TEST(TerminalKeyTable, EveryDefinedSequenceDecodesToAKnownKey) {
   std::map<std::string, int> seen;
   for (const auto& s : extraKeySequences()) {
     ASSERT_GE(s.sequence.size(), 2u);

@@ -11,7 +11,8 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/linux/tmux_session.h"
+#include "testing/scratch_folder.h"
+#include "testing/tmux_session.h"
 
 namespace {
 
@@ -22,15 +23,8 @@ constexpr const char* kEnded = "--- ended";
 
 // A fresh directory for the run (the trainer writes its settings in the current one).
 struct RunDirectory {
-  RunDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "dovivod2-terminal-XXXXXX").string();
-    path = mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~RunDirectory() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-  std::string path;
+  ScratchFolder scratch{"terminal"};
+  std::string path = scratch.folder().string();
 };
 
 // The exit status the command line wrote to `file`, once it is there.

@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/linux/terminal_key_table.h"
 
 #include <curses.h>
 
@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "platform/cp437.h"
 #include "platform/key_codes.h"
+#include "platform/linux/cp437.h"
 
 namespace {
 

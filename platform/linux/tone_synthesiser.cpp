@@ -1,4 +1,4 @@
-#include "platform/tone_synthesiser.h"
+#include "platform/linux/tone_synthesiser.h"
 
 #include <algorithm>
 

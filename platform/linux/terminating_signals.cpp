@@ -1,4 +1,4 @@
-#include "platform/terminating_signals.h"
+#include "platform/linux/terminating_signals.h"
 
 #include <pthread.h>
 

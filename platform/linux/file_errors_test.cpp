@@ -1,10 +1,10 @@
-#include "platform/file_errors.h"
+#include "platform/linux/file_errors.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "platform/posix_file_system.h"
+#include "platform/linux/posix_file_system.h"
 #include "platform/run_error.h"
 #include "platform/sim/sim_file_system.h"
 

@@ -11,7 +11,7 @@
 // device was idle), and the waits sleep on the clock until the rule lets the program on.
 // Over the virtual clock it is the simulated tone generator; over the real clock it is the
 // silent device of --no-sound. It keeps a log of everything it played.
-class ScheduledToneDevice : public ToneDevice {
+class SilentToneDevice : public ToneDevice {
  public:
   struct Sound {
     Cycles start = 0;
@@ -21,7 +21,7 @@ class ScheduledToneDevice : public ToneDevice {
     friend bool operator==(const Sound&, const Sound&) = default;
   };
 
-  explicit ScheduledToneDevice(SystemClock& clock) : clock_(clock) {}
+  explicit SilentToneDevice(SystemClock& clock) : clock_(clock) {}
 
   void waitForRoom() override;
   void enqueue(std::int16_t frequency, std::uint16_t steps) override;

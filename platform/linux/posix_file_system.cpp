@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "platform/linux/posix_file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "platform/file_errors.h"
-#include "platform/file_replacement.h"
+#include "platform/linux/file_errors.h"
+#include "platform/linux/file_replacement.h"
 #include "platform/run_error.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
-#include "platform/tone_synthesiser.h"
 
 namespace {
 

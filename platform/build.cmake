@@ -1,8 +1,0 @@
-# The synthesiser's benchmark: frames per second and the largest boundary error.
-# Run it with: build/tone_synthesiser_benchmark
-find_package(benchmark REQUIRED)
-add_executable(tone_synthesiser_benchmark platform/benchmark/tone_synthesiser_benchmark.cpp)
-target_link_libraries(tone_synthesiser_benchmark PRIVATE dovivod2core benchmark::benchmark)
-# A short smoke run of the accuracy part only.
-add_test(NAME ToneSynthesiserBenchmarkSmoke
-         COMMAND tone_synthesiser_benchmark --benchmark_filter=boundaryError)

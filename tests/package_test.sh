@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The Debian package made from a build folder: it holds both programs and their man pages,
+# names the runtime libraries it needs, and its programs run from a scratch root.
+# Usage: tests/package_test.sh BUILD_FOLDER
+set -euo pipefail
+build=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >cpack.log 2>&1) ||
+  { cat "$work/cpack.log" >&2; fail "cpack could not make the package"; }
+deb=$(ls "$work"/out/*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libncursesw6 libasound2 libstdc++6; do
+  [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Recommends)" = hamradio-files ] || fail "hamradio-files is not recommended"
+
+root="$work/root"
+dpkg -x "$deb" "$root"
+"$root/usr/bin/dovivod2" --version | grep -qx "dovivod2 [0-9.]*" || fail "dovivod2 --version"
+"$root/usr/bin/dovivod2-mkped" --help | grep -q "Usage: dovivod2-mkped" || fail "dovivod2-mkped --help"
+for page in dovivod2 dovivod2-mkped; do
+  file="$root/usr/share/man/man1/$page.1"
+  [ -f "$file" ] || [ -f "$file.gz" ] || fail "no man page $page"
+  [ -f "$file" ] || file="$file.gz"
+  MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^NAME" || fail "man -l $page shows no NAME section"
+done
+echo "package $(basename "$deb"): both programs and man pages run from the scratch root"

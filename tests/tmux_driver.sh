@@ -1,0 +1,34 @@
+# The trainer in a real terminal: a private tmux server with one 80x25 pane, for the shell
+# scripts that drive the real program. Source it, then:
+#   tmux_start COMMAND     starts COMMAND in the pane (the server is killed on exit)
+#   screen                 the pane as shown
+#   row N                  row N (from 1), trailing blanks removed
+#   keys KEY...            tmux send-keys
+#   waitFor TEXT           waits up to 15 s for TEXT on the screen; fails with the screen
+#   fail MESSAGE           prints the message and the screen and exits 1
+# The caller may set `on_exit` to a command run after the server is gone.
+
+tmux_server="dovivod2-$$"
+on_exit=:
+
+tmux_start() {
+  trap 'tmux -L "$tmux_server" kill-server 2>/dev/null || true; eval "$on_exit"' EXIT
+  tmux -L "$tmux_server" -f /dev/null new-session -d -x 80 -y 25 "$1"
+}
+screen() { tmux -L "$tmux_server" capture-pane -p -t "=0:"; }
+row() { screen | sed -n "${1}p" | sed 's/ *$//'; }
+keys() { tmux -L "$tmux_server" send-keys -t "=0:" "$@"; }
+fail() {
+  echo "FAIL: $*" >&2
+  screen >&2
+  exit 1
+}
+waitFor() {
+  for _ in $(seq 300); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "never saw: $1"
+}
+# The process id of the program in the pane.
+pane_pid() { tmux -L "$tmux_server" display -p -t "=0:" '#{pane_pid}'; }
