@@ -86,10 +86,6 @@ TEST(TrainerInTerminal, IntroductionThenEnterShowsTheUsageAndEndsWithStatus2) {
   EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1");
 }
 
-}  // namespace
-
-namespace {
-
 // The trainer on a callsign file of one callsign, without sound, in a run directory of its
 // own; the shell records the exit status and the terminal's modes after it ends.
 struct TrainerRun {
@@ -202,10 +198,6 @@ TEST(TrainerInTerminal, BrokenPipeAndFileSizeSignalsAreIgnored) {
   EXPECT_EQ(waitForStatus(fs::path(trainer.run.path) / "status"), 128 + SIGTERM);
 }
 
-}  // namespace
-
-namespace {
-
 // A FIFO, a device and a folder as the callsign file or as the settings file: refused with
 // error 75 and a line that says why, within a second, never a hang or an endless read.
 TEST(TrainerInTerminal, SpecialFilesAreRefusedAtOnce) {
@@ -243,6 +235,30 @@ TEST(TrainerInTerminal, SpecialFilesAreRefusedAtOnce) {
         << where << "\n"
         << tmux.screen();
     EXPECT_EQ(waitForStatus(fs::path(run.path) / "status"), 1) << where;
+  }
+}
+
+// The insert-mode cursor (Ins in a line input) stays visible whatever the terminal's way of
+// showing a "very visible" cursor; the shape changes as before.
+TEST(TrainerInTerminal, InsertModeCursorIsVisibleInEveryTerminal) {
+  if (!fs::exists(DOVIVOD2_BINARY)) GTEST_SKIP() << "no trainer binary built";
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen"}) {
+    TrainerRun trainer(std::string("TERM=") + term);
+    driveTo(trainer, Stage::SpeedQuestion);
+    if (HasFatalFailure()) return;
+    auto& tmux = trainer.tmux;
+    tmux.sendKey("1");
+    ASSERT_TRUE(tmux.waitForLine("  1")) << term << "\n" << tmux.screen();
+    EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1") << term << ", overwrite mode";
+    tmux.sendKey("Left");
+    tmux.sendKey("IC");
+    tmux.sendKey("0");  // inserted before the 1: the key was taken in insert mode
+    ASSERT_TRUE(tmux.waitForLine("  01")) << term << "\n" << tmux.screen();
+    EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1") << term << ", insert mode";
+    tmux.sendKey("Left");  // back to overwrite mode
+    tmux.sendKey("7");
+    ASSERT_TRUE(tmux.waitForLine("  71")) << term << "\n" << tmux.screen();
+    EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1") << term << ", overwrite mode again";
   }
 }
 

@@ -312,11 +312,20 @@ void LinuxTerminal::flush() {
 
 void LinuxTerminal::showCursor() {
   move(cursorRow_ - 1, cursorColumn_ - 1);
-  curs_set(shape_ == CursorShape::Hidden ? 0 : shape_ == CursorShape::HalfBlock ? 2 : 1);
+  setVisibility(shape_ == CursorShape::Hidden ? 0 : shape_ == CursorShape::HalfBlock ? 2 : 1);
   if (shape_ != CursorShape::Hidden && cursorStyle(shape_) != shownStyle_) {
     shownStyle_ = cursorStyle(shape_);
     sendCursorStyle(shownStyle_);
   }
+}
+
+void LinuxTerminal::setVisibility(int visibility) {
+  if (visibility == visibility_) return;
+  // The "very visible" sequence of some terminals only changes the blinking (cvvis of tmux
+  // and screen) and does not show a hidden cursor: it is first shown the normal way.
+  if (visibility == 2 && visibility_ != 1) curs_set(1);
+  curs_set(visibility);
+  visibility_ = visibility;
 }
 
 bool LinuxTerminal::handleResize() {
@@ -340,7 +349,7 @@ void LinuxTerminal::keepLargeEnough() {
     erase();
     attrset(A_NORMAL);
     mvaddnstr(0, 0, message.c_str(), COLS);
-    curs_set(0);
+    setVisibility(0);
     refresh();
     sleepForInput(kNoDeadline);
     // Keys typed meanwhile stay queued, but Ctrl+C ends the program as an interrupt would:

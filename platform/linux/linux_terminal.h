@@ -75,6 +75,8 @@ class LinuxTerminal : public Screen, public Keyboard {
   void drawCell(int row, int column);
   void drawAll();
   void showCursor();
+  // curs_set's 0 hidden, 1 normal, 2 very visible, so that each state is shown.
+  void setVisibility(int visibility);
   // Waits (keys typed meanwhile are queued) while the terminal is smaller than 80x25; after
   // a change of size, draws everything again.
   void keepLargeEnough();
@@ -94,6 +96,7 @@ class LinuxTerminal : public Screen, public Keyboard {
   int cursorColumn_ = 1;
   CursorShape shape_ = CursorShape::Underline;
   int shownStyle_ = -1;             // the cursor style last sent to the terminal
+  int visibility_ = -1;             // curs_set's state last asked for; -1 not yet
   std::array<short, 256> pairs_{};  // colour pair of (foreground, background), 0 = none yet
   short nextPair_ = 1;
   std::deque<KeyPress> queue_;
