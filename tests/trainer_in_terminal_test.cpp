@@ -262,4 +262,19 @@ TEST(TrainerInTerminal, InsertModeCursorIsVisibleInEveryTerminal) {
   }
 }
 
+// A terminal that cannot place the cursor would pile every row onto one line: refused at
+// start, with the kind of terminal that is needed.
+TEST(TrainerInTerminal, RefusesATerminalThatCannotPlaceTheCursor) {
+  if (!fs::exists(DOVIVOD2_BINARY)) GTEST_SKIP() << "no trainer binary built";
+  RunDirectory run;
+  TmuxSession tmux("cd " + shellQuoted(run.path) + " && TERM=dumb " + shellQuoted(DOVIVOD2_BINARY) +
+                   " --no-sound Calls.ped,3; echo $? > status; echo " + kEnded +
+                   "; exec sleep 600");
+  ASSERT_TRUE(tmux.waitForLine(kEnded)) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("cannot place the cursor"), std::string::npos) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("xterm"), std::string::npos) << tmux.screen();
+  EXPECT_EQ(waitForStatus(fs::path(run.path) / "status"), 1);
+  EXPECT_FALSE(fs::exists(fs::path(run.path) / "zovuvad3.cfg"));
+}
+
 }  // namespace

@@ -112,12 +112,33 @@ void setUpLocale() {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+std::string terminalType() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' ? term : "(TERM not set)";
+}
+
+// A terminal without cup (dumb, a printing terminal, an editor's shell buffer) would put every
+// row on the one line: refused before anything is drawn.
+void refuseTerminalWithoutCursorAddressing() {
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return;  // newterm says why
+  const bool addressable = capability("cup") != nullptr;
+  del_curterm(cur_term);
+  if (!addressable) {
+    throw std::runtime_error("the terminal of type " + terminalType() +
+                             " cannot place the cursor; the trainer needs a full-screen "
+                             "terminal of 80x25 or more, such as xterm, the Linux console, "
+                             "tmux or screen, with TERM set to its type");
+  }
+}
+
 }  // namespace
 
 LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   if (active != nullptr) throw std::runtime_error("the terminal is already set up");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw std::runtime_error("standard input and output must both be a terminal");
+  refuseTerminalWithoutCursorAddressing();
   if (pipe2(resizePipe, O_NONBLOCK | O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("cannot set up the terminal: ") + std::strerror(errno));
   setUpLocale();
@@ -126,9 +147,7 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   if (screen_ == nullptr) {
     close(resizePipe[0]);
     close(resizePipe[1]);
-    const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot set up the terminal of type ") +
-                             (term != nullptr ? term : "(TERM not set)"));
+    throw std::runtime_error("cannot set up the terminal of type " + terminalType());
   }
   raw();  // Ctrl+C, Ctrl+S, Ctrl+\ come as keys
   noecho();
@@ -399,12 +418,17 @@ void LinuxTerminal::setCursorShape(CursorShape shape) {
 void LinuxTerminal::ringBell() { beep(); }
 
 void LinuxTerminal::readInput() {
-  wint_t value = 0;
-  int status;
-  while ((status = get_wch(&value)) != ERR) {
-    if (status == KEY_CODE_YES && value == KEY_RESIZE) continue;  // the pipe tells us
-    if (auto key = decodeKey(KeyReport{status == KEY_CODE_YES, static_cast<std::uint32_t>(value)}))
-      queue_.push_back(*key);
+  // Bytes, not get_wch's characters: get_wch loses the bytes after one that is no UTF-8.
+  int value;
+  while ((value = getch()) != ERR) {
+    if (value == KEY_RESIZE) continue;  // the pipe tells us
+    std::optional<KeyPress> key;
+    if (value > 0xFF) {
+      key = decodeKey(KeyReport{true, static_cast<std::uint32_t>(value)});
+    } else if (auto character = utf8_.feed(static_cast<std::uint8_t>(value))) {
+      key = decodeKey(KeyReport{false, static_cast<std::uint32_t>(*character)});
+    }
+    if (key) queue_.push_back(*key);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/keyboard.h"
+#include "platform/linux/utf8_assembler.h"
 #include "platform/screen.h"
 #include "platform/system_clock.h"
 
@@ -34,7 +35,8 @@ struct screen;  // ncurses' SCREEN
 class LinuxTerminal : public Screen, public Keyboard {
  public:
   // Sets the terminal up. Raises std::runtime_error when standard input or output is not a
-  // terminal, when the terminal cannot be set up, or when one is already set up. Waits when
+  // terminal, when the terminal cannot be set up or cannot place the cursor (TERM=dumb),
+  // or when one is already set up. Waits when
   // the terminal is too small. `clock` converts the deadlines of the waits.
   explicit LinuxTerminal(SystemClock& clock);
   ~LinuxTerminal() override;
@@ -100,4 +102,5 @@ class LinuxTerminal : public Screen, public Keyboard {
   std::array<short, 256> pairs_{};  // colour pair of (foreground, background), 0 = none yet
   short nextPair_ = 1;
   std::deque<KeyPress> queue_;
+  Utf8Assembler utf8_;  // typed bytes into characters
 };

@@ -185,6 +185,21 @@ TEST(LinuxTerminalInTmux, GivesTheTerminalBackOnEveryWayOut) {
   }
 }
 
+// A byte that is no UTF-8 (a Latin-1 terminal's, a line noise's) is dropped alone: the keys
+// typed with it in one burst arrive.
+TEST(LinuxTerminalInTmux, ABadByteInABurstIsDroppedAlone) {
+  ChildRun run;
+  ASSERT_TRUE(run.tmux.waitForLine("ready")) << run.tmux.screen();
+  run.tmux.sendKey("x");
+  ASSERT_TRUE(run.tmux.waitForLine("discarded")) << run.tmux.screen();
+  run.tmux.tmux("send-keys -t =t: -H 41 ff 42 43");  // A, a bad byte, B, C
+  EXPECT_TRUE(run.tmux.waitForLine("key 3: 67/46", 5)) << run.tmux.screen();
+  run.tmux.tmux("send-keys -t =t: -H c3 a0 e0 44");  // a valid "à", a cut-short lead, D
+  EXPECT_TRUE(run.tmux.waitForLine("key 5: 68/32", 5)) << run.tmux.screen();
+  run.tmux.sendKey("q");
+  EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
+}
+
 TEST(LinuxTerminalInTmux, WaitsWhileTheTerminalIsTooSmall) {
   ChildRun run(60, 20);
   ASSERT_TRUE(run.tmux.waitForLine("Terminale 60x20: ingrandirlo a 80x25 o Ctrl+C per uscire"))
