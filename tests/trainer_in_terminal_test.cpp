@@ -86,17 +86,20 @@ TEST(TrainerInTerminal, IntroductionThenEnterShowsTheUsageAndEndsWithStatus2) {
   EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1");
 }
 
-// The trainer on a callsign file of one callsign, without sound, in a run directory of its
-// own; the shell records the exit status and the terminal's modes after it ends.
+// The trainer on a callsign file of one callsign, without sound unless `options` say
+// otherwise, in a run directory of its own (open to every user); `prefix` comes before the
+// program (variables, setpriv). The shell records the exit status and the terminal's modes
+// after it ends.
 struct TrainerRun {
-  explicit TrainerRun(const std::string& environment = "")
-      : tmux(prepared(run.path) + "cd " + shellQuoted(run.path) + " && " + environment + " " +
-             shellQuoted(DOVIVOD2_BINARY) +
-             " --no-sound Calls.ped,3; echo $? > status; stty -a > stty; echo " + kEnded +
+  explicit TrainerRun(const std::string& prefix = "", const std::string& options = "--no-sound")
+      : tmux(prepared(run.path) + "cd " + shellQuoted(run.path) + " && " + prefix + " " +
+             shellQuoted(DOVIVOD2_BINARY) + " " + options +
+             " Calls.ped,3; echo $? > status; stty -a > stty; echo " + kEnded +
              "; exec sleep 600") {}
   static std::string prepared(const std::string& directory) {
     std::ofstream(directory + "/Calls.ped", std::ios::binary)
         << "TEST            TEST            TEST            TEST            TEST            ";
+    ::chmod(directory.c_str(), 0777);
     return "";
   }
   std::string file(const char* name) {
@@ -275,6 +278,54 @@ TEST(TrainerInTerminal, RefusesATerminalThatCannotPlaceTheCursor) {
   EXPECT_NE(tmux.screen().find("xterm"), std::string::npos) << tmux.screen();
   EXPECT_EQ(waitForStatus(fs::path(run.path) / "status"), 1);
   EXPECT_FALSE(fs::exists(fs::path(run.path) / "zovuvad3.cfg"));
+}
+
+// The sound output into a pipe whose reader goes away (ALSA's file plugin): the write fails
+// with EPIPE instead of SIGPIPE ending the trainer, and the exercise goes on.
+TEST(TrainerInTerminal, ABrokenSoundPipeDoesNotEndTheExercise) {
+  if (!fs::exists(DOVIVOD2_BINARY)) GTEST_SKIP() << "no trainer binary built";
+  RunDirectory home;
+  std::ofstream(home.path + "/.asoundrc") << "pcm.brokenpipe {\n"
+                                             "  type file\n"
+                                             "  slave.pcm \"null\"\n"
+                                             "  file \"|head -c 1000 >/dev/null\"\n"
+                                             "  format \"raw\"\n"
+                                             "}\n";
+  TrainerRun trainer("HOME=" + shellQuoted(home.path), "--device brokenpipe");
+  driveTo(trainer, Stage::BetweenCallsigns);
+  if (HasFatalFailure()) return;
+  EXPECT_NE(trainer.tmux.screen().find("Tentativi=  1"), std::string::npos)
+      << trainer.tmux.screen();
+  trainer.tmux.sendKey("n");
+  ASSERT_TRUE(trainer.tmux.waitForLine(kEnded)) << trainer.tmux.screen();
+  EXPECT_EQ(waitForStatus(fs::path(trainer.run.path) / "status"), 0);
+}
+
+// Stopping with a settings file the user may not write (root ignores modes, so the trainer
+// runs as nobody): error 75 with the file and the reason under it, the file kept as it was.
+TEST(TrainerInTerminal, AReadOnlySettingsFileIsRefusedAndKept) {
+  if (!fs::exists(DOVIVOD2_BINARY)) GTEST_SKIP() << "no trainer binary built";
+  const std::string asNobody =
+      ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups" : "";
+  if (::geteuid() == 0 && std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups "
+                                      "true 2>/dev/null") != 0)
+    GTEST_SKIP() << "cannot run the trainer as the unprivileged user nobody";
+  TrainerRun trainer(asNobody);
+  driveTo(trainer, Stage::BetweenCallsigns);
+  if (HasFatalFailure()) return;
+  const std::string settings = trainer.run.path + "/zovuvad3.cfg";
+  const std::string before = trainer.file("zovuvad3.cfg");
+  ASSERT_EQ(before.size(), 61u);
+  ASSERT_EQ(::chmod(settings.c_str(), 0444), 0);
+  trainer.tmux.sendKey("n");
+  ASSERT_TRUE(trainer.tmux.waitForLine(kEnded)) << trainer.tmux.screen();
+  EXPECT_TRUE(trainer.tmux.showsLine("Errore n. 75")) << trainer.tmux.screen();
+  EXPECT_TRUE(trainer.tmux.showsLine("zovuvad3.cfg: accesso negato")) << trainer.tmux.screen();
+  EXPECT_EQ(trainer.file("zovuvad3.cfg"), before);
+  struct stat info {};
+  ASSERT_EQ(::stat(settings.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+  EXPECT_EQ(waitForStatus(fs::path(trainer.run.path) / "status"), 1);
 }
 
 }  // namespace
