@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -326,6 +327,32 @@ TEST(TrainerInTerminal, AReadOnlySettingsFileIsRefusedAndKept) {
   ASSERT_EQ(::stat(settings.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0444u);
   EXPECT_EQ(waitForStatus(fs::path(trainer.run.path) / "status"), 1);
+}
+
+// A file size limit of 0 (`ulimit -f 0`) at the first run: creating the settings file fails
+// as a write (the fatal report of a full disk) instead of SIGXFSZ leaving the terminal raw;
+// no temporary file stays behind.
+TEST(TrainerInTerminal, AFileSizeLimitAtTheFirstRunIsAFailingWrite) {
+  if (!fs::exists(DOVIVOD2_BINARY)) GTEST_SKIP() << "no trainer binary built";
+  TrainerRun trainer("sh -c 'ulimit -f 0 && exec \"$0\" \"$@\"'");
+  auto& tmux = trainer.tmux;
+  ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("Premere un tasto per tornare al sistema")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("Disco pieno nel riga 0 del modulo DOVIVOD2 all'indirizzo"),
+            std::string::npos)
+      << tmux.screen();
+  // After the short pause that drops keys typed ahead.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  tmux.sendKey("x");
+  ASSERT_TRUE(tmux.waitForLine(kEnded)) << tmux.screen();
+  EXPECT_EQ(waitForStatus(fs::path(trainer.run.path) / "status"), 1);
+  EXPECT_EQ(tmux.paneFormat("#{alternate_on} #{cursor_flag}"), "0 1");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(trainer.run.path))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Calls.ped", "status", "stty"}));
 }
 
 }  // namespace
