@@ -314,10 +314,18 @@ std::optional<LimitedRun> runLimited(const ScratchFolder& folder, const std::str
 TEST(MkpedProgram, EndlessInputAndTooLittleMemoryEndInAMessage) {
   ScratchFolder folder;
   auto zero = runLimited(folder, "-o " + folder.path("out.ped") + " /dev/zero");
-  if (!zero) GTEST_SKIP() << "no memory limit can be set for a sanitizer build";
+  const bool limited = zero.has_value();
+  if (!limited) {
+    // Without the limit, then: an input that grew in memory would not end in time.
+    const int status = std::system((std::string(MKPED_BINARY) + " -o " + folder.path("out.ped") +
+                                    " /dev/zero 2>" + folder.path("messages"))
+                                       .c_str());
+    zero = LimitedRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, folder.read("messages")};
+  }
   EXPECT_EQ(zero->status, 1) << zero->messages;
   EXPECT_NE(zero->messages.find("/dev/zero:1: line longer than 65536 bytes"), std::string::npos)
       << zero->messages;
+  if (!limited) GTEST_SKIP() << "no memory limit can be set for a sanitizer build";
 
   // About two million different callsigns need more than the 256 MiB of the limit.
   const std::string many = folder.path("many.fifo");
