@@ -97,9 +97,17 @@ mode_t newFileMode() {
 
 void rewriteInPlace(const std::string& path, std::string_view bytes, const Failure& failure) {
   int fd;
+  bool readable = true;
   do {
     fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == EACCES) {
+    // A file the user may write but not read (mode 0200): no old bytes to put back.
+    readable = false;
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+  }
   if (fd < 0) failure.raise(errno);
   Descriptor file(fd);
   struct stat info {};
@@ -107,7 +115,7 @@ void rewriteInPlace(const std::string& path, std::string_view bytes, const Failu
   const auto oldLength = static_cast<std::size_t>(info.st_size);
 
   // What the new content will cover, to put back if the write fails half-way.
-  std::string old(std::min(oldLength, bytes.size()), '\0');
+  std::string old(readable ? std::min(oldLength, bytes.size()) : 0, '\0');
   std::size_t got = 0;
   while (got < old.size()) {
     ssize_t n = ::pread(fd, old.data() + got, old.size() - got, static_cast<off_t>(got));

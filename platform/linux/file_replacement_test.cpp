@@ -193,6 +193,7 @@ TEST(FileReplacement, ReadOnlyFileIsRefusedAndWritableFileInAClosedFolderRewritt
   fs::create_directory(folder / "closed");
   writeFile(folder / "readonly.cfg", kOld, 0444);
   writeFile(folder / "closed/zovuvad3.cfg", kOld, 0666);
+  writeFile(folder / "closed/writeonly.cfg", kOld, 0222);
   ::chown((folder / "readonly.cfg").c_str(), 65534, 65534);
   ::chmod((folder / "closed").c_str(), 0555);
   UNPRIVILEGED([&]() -> std::string {
@@ -204,11 +205,14 @@ TEST(FileReplacement, ReadOnlyFileIsRefusedAndWritableFileInAClosedFolderRewritt
     if (int n = replaceError(folder / "closed/zovuvad3.cfg", kNew); n != 0)
       return "closed folder: error " + std::to_string(n);
     if (contentOf(folder / "closed/zovuvad3.cfg") != kNew) return "closed folder: not written";
+    if (int n = replaceError(folder / "closed/writeonly.cfg", kNew); n != 0)
+      return "closed folder, write-only file: error " + std::to_string(n);
     if (int n = replaceError(folder / "closed/new.cfg", kNew); n != 75)
       return "closed folder, new file: error " + std::to_string(n);
     return "";
   });
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"closed", "readonly.cfg"}));
+  EXPECT_EQ(contentOf(folder / "closed/writeonly.cfg"), kNew);
 }
 
 // Not regular files are refused at once with 75 and left as they are: nothing blocks on a

@@ -94,7 +94,6 @@ std::unique_ptr<File> SimFileSystem::open(const std::string& path, OpenMode mode
 void SimFileSystem::replace(const std::string& path, std::string_view bytes) {
   maybeFail(Operation::Replace, path);
   posix_.replace(path, bytes);
-  replaces_.push_back(path);
 }
 
 void SimFileSystem::remove(const std::string& path) { posix_.remove(path); }

@@ -39,8 +39,6 @@ class SimFileSystem : public FileSystem {
   std::string readBytes(const std::string& path) const;
   // The names of the files in the directory, sorted.
   std::vector<std::string> listing() const;
-  // Every successful replace, by path, in order.
-  const std::vector<std::string>& replaces() const { return replaces_; }
   // Every successful open, as (path, mode), in order.
   const std::vector<std::pair<std::string, OpenMode>>& opens() const { return opens_; }
 
@@ -58,5 +56,4 @@ class SimFileSystem : public FileSystem {
   std::map<std::pair<Operation, std::string>, Fault> faults_;
   std::map<std::pair<Operation, std::string>, int> hits_;
   std::vector<std::pair<std::string, OpenMode>> opens_;
-  std::vector<std::string> replaces_;
 };
