@@ -164,8 +164,8 @@ TEST_F(SettingsFileTest, FailedCreateInitialLeavesNoFile) {
 
 // Files left by a save that an earlier program's crash cut off never block a save.
 TEST_F(SettingsFileTest, LeftoverTemporaryFilesArePassedOver) {
-  const std::vector<std::string> leftovers = {".dovivod2-AAAAAA", "zovuvad3.cfg.tmp",
-                                              "zovuvad3.cfg.tmp1"};
+  std::vector<std::string> leftovers = {".dovivod2-AAAAAA", "zovuvad3.cfg.tmp"};
+  for (int n = 1; n < 20; ++n) leftovers.push_back("zovuvad3.cfg.tmp" + std::to_string(n));
   for (const auto& name : leftovers) files.writeBytes(name, "left by a save that was cut off");
   files.writeBytes("zovuvad3.cfg", kInitialFile);
   saveWorkedExample();
