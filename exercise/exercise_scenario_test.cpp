@@ -429,7 +429,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorEnding{"TypedSpeedOfZero", "Calls.ped,3", nullptr, "\r0\r", 3, "Errore n. 11"},
         ErrorEnding{"EmptyTypedSpeed", "Calls.ped,3", nullptr, "\r\r", 3, "Errore n. 11"},
         ErrorEnding{"NoCallsignPath", ",3", nullptr, "\r", 7, "Errore n. 52"},
-        ErrorEnding{"MissingCallsignFile", "missing.ped,3", nullptr, "\r", 7, "Errore n. 53"},
+        // A file error names the file and says why.
+        ErrorEnding{"MissingCallsignFile", "missing.ped,3", nullptr, "\r", 7, "Errore n. 53",
+                    nullptr, "missing.ped: il file non esiste"},
+        ErrorEnding{"MissingCallsignFolder", "nowhere/Calls.ped,3", nullptr, "\r", 7,
+                    "Errore n. 76", nullptr,
+                    "nowhere/Calls.ped: una cartella del percorso non esiste"},
         ErrorEnding{"SettingsFileOfFourNumbers", "Calls.ped,3", " 800 1.82 -999 0", "\r", 7,
                     "Errore n. 62"},
         // A callsign file with no whole record is refused with a word of why.
@@ -456,7 +461,7 @@ struct FatalScenario : Scenario, ::testing::WithParamInterface<bool> {};
 TEST_P(FatalScenario, FailureWhileCreatingTheSettingsEndsFatally) {
   const bool interactive = GetParam();
   sim.process.consoleIsInteractive = interactive;
-  sim.files.failOn(SimFileSystem::Operation::Rename, "zovuvad3.cfg", 70);
+  sim.files.failOn(SimFileSystem::Operation::Replace, "zovuvad3.cfg", 70);
   sim.keys.type("\r");
   sim.keys.type("x");  // taken by the final key wait, when there is one
   EXPECT_EQ(run("Calls.ped,3"), kExitError);

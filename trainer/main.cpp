@@ -21,9 +21,11 @@
 #include "platform/linux/silent_tone_device.h"
 #include "platform/linux/sound.h"
 #include "platform/linux/sound_file_writer.h"
+#include "platform/linux/terminating_signals.h"
 #include "trainer/trainer_options.h"
 
 int main(int argc, char** argv) {
+  ignoreWriteSignals();  // a broken sound pipe or a full file is a failing write, not an end
   const Command command = parseCommandLine({argv + 1, argv + argc});
   if (command.kind == CommandKind::kHelp) {
     std::fputs(kTrainerHelp, stdout);

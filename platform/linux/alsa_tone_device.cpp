@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/linux/sound.h"
+#include "platform/linux/terminating_signals.h"
 
 namespace {
 
@@ -52,7 +53,10 @@ AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock
   synth_ = ToneSynthesiser(rate_, kCushionPeriods * periodFrames_, shape);
   stepFrames_ = synth_.framesForSteps(1);
   reportedAt_ = clock_.now();
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    leaveSignalsToTheMainThread();  // whose handler gives the terminal back
+    run();
+  });
 }
 
 std::string AlsaToneDevice::configure() {

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <string_view>
 
 #include "tools/mkped/adif_log.h"
 #include "tools/mkped/callsign_collector.h"
 #include "tools/mkped/input_error.h"
+#include "tools/mkped/input_stream.h"
 #include "tools/mkped/mkped_files.h"
 #include "tools/mkped/mkped_options.h"
 #include "tools/mkped/ped_records.h"
@@ -22,20 +24,6 @@
 namespace {
 
 constexpr std::string_view kProgram = "dovivod2-mkped";
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = lowerAscii(c);
-  return result;
-}
-
-bool isAdif(const std::string& path, std::string_view content) {
-  const std::string name = lowered(path);
-  if (name.ends_with(".adi") || name.ends_with(".adif")) return true;
-  return lowered(content).find("<eor>") != std::string::npos;
-}
 
 // A rejected text as shown in a message: short, printable, quoted.
 std::string shown(std::string_view text) {
@@ -75,9 +63,7 @@ void reportWeakSet(const std::string& weak, const std::vector<std::string>& call
            << "; the callsigns holding them get " << share << "\n";
 }
 
-}  // namespace
-
-int runMkped(const std::vector<std::string>& args, MkpedStreams streams) {
+int convert(const std::vector<std::string>& args, MkpedStreams streams) {
   std::ostream& messages = streams.messages;
   MkpedOptions options;
   try {
@@ -112,12 +98,11 @@ int runMkped(const std::vector<std::string>& args, MkpedStreams streams) {
   CallsignCollector collector(options.keepDuplicates);
   try {
     for (const std::string& input : options.inputs) {
-      const std::string content = readInput(input, streams.standardInput);
-      const std::string name = input == "-" ? "<stdin>" : input;
-      if (isAdif(input, content)) {
-        readAdifLog(content, name, collector);
+      auto stream = openInput(input, streams.standardInput);
+      if (looksLikeAdif(input, *stream)) {
+        readAdifLog(*stream, collector);
       } else {
-        readPlainList(content, name, collector);
+        readPlainList(*stream, collector);
       }
     }
     if (!options.missedFrom.empty()) {
@@ -176,4 +161,16 @@ int runMkped(const std::vector<std::string>& args, MkpedStreams streams) {
   }
   messages << "\n";
   return kMkpedExitWritten;
+}
+
+}  // namespace
+
+int runMkped(const std::vector<std::string>& args, MkpedStreams streams) {
+  try {
+    return convert(args, streams);
+  } catch (const std::bad_alloc&) {
+    // The records are written only once they are all made, so nothing was written yet.
+    streams.messages << kProgram << ": out of memory; nothing written\n";
+    return kMkpedExitFailed;
+  }
 }
