@@ -3,6 +3,7 @@
 #   ./run.sh                     trains on the contest callsign list of hamradio-files, 3 errors
 #   ./run.sh --no-sound          the same, with the trainer's options
 #   ./run.sh my.ped,0            trains on a callsign file of your own
+# Every answer is kept in the history (--history): build/dovivod2-stats shows the progress.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -13,14 +14,20 @@ list=/usr/share/hamradio-files/MASTER.SCP
 callsigns=build/master.ped
 stamp=build/master.ped.sha256
 
-# Arguments other than the trainer's options (and the device name after --device) name the
-# callsign file themselves and go to the trainer unchanged.
+# Arguments other than the trainer's options (and the values after the options that take
+# one) name the callsign file themselves and go to the trainer unchanged.
 prev=
 for arg in "$@"; do
   case $arg in
     --help | --version) exec build/dovivod2 "$@" ;;
     --*) ;;
-    *) [ "$prev" = --device ] || exec build/dovivod2 "$@" ;;
+    *)
+      case $prev in
+        --device | --history-file | --tone | --rise | --farnsworth | --record | --record-gap | \
+          --record-labels) ;;
+        *) exec build/dovivod2 --history "$@" ;;
+      esac
+      ;;
   esac
   prev=$arg
 done
@@ -45,4 +52,4 @@ if [ ! -s "$callsigns" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$sum" ]; then
   build/dovivod2-mkped -o "$callsigns" "$list"
   echo "$sum" >"$stamp"
 fi
-exec build/dovivod2 "$@" "$callsigns,3"
+exec build/dovivod2 --history "$@" "$callsigns,3"

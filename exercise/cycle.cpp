@@ -12,6 +12,7 @@ void Exercise::runCycle() {
   attempts = 0;
   totalErrors = 0;
   totalScore = 0;
+  if (history_) history_->startSession(callsignPath, maxErrorsText);
   while (runAttempt() != "n") {
   }
   finish();
@@ -21,23 +22,34 @@ std::string Exercise::runAttempt() {
   attempts = add16(attempts, 1);
   callsign = callsignFile_.drawCallsign();
 
+  int rep = 0;
   for (;;) {
+    ++rep;
     console_.pauseOrKey(1);
     // Every third callsign lower, every fifth higher; the fifth wins on multiples of 15.
     attemptTone = tone;
     if (attempts % 3 == 0) attemptTone = add16(tone, -40);
     if (attempts % 5 == 0) attemptTone = add16(tone, 40);
     writeTone(attemptTone);
-    keyer_.sendCallsign(callsign, attemptTone, dotTicks);
+    if (callsignObserver) callsignObserver->sendingStarts();
+    keyer_.sendCallsign(callsign, attemptTone, dotTicks, farnsworthCpm);
 
     console_.moveCursor(11, 15);
     console_.writeLine(std::string(39, ' '));
     console_.moveCursor(11, 15);
+    keyTimes_.startAnswer();
     answer = toUpperAscii(console_.readLine("", false));
+    if (history_) {
+      enterAt_ = platform_.clock.now();
+      enterMillis_ = history_->utcMillisNow();
+    }
     attemptErrors = markAnswer();
+    sentDot_ = dotTicks;
+    if (callsignObserver) callsignObserver->sendingAnswered(callsign, answer, attemptErrors);
 
     if (attemptErrors > maxErrors) break;
     if (attemptErrors != 0) {
+      recordAnswer(rep, attemptErrors, false, std::nullopt);
       tones_.beep();
       console_.pauseOrKey(1);
     }
@@ -60,8 +72,11 @@ std::string Exercise::runAttempt() {
   console_.writeFormatted("#### CPM - Massima velocit\x85=", sentSpeed);
   console_.writeFormattedLine("#### CPM         ", updateMaxSpeed());
 
+  const std::int16_t markedErrors = attemptErrors;  // scoring may lower it
   if (maxErrors == 0) scoreAttempt();
   showStatistics();
+  recordAnswer(rep, markedErrors, true,
+               maxErrors == 0 ? std::optional<float>(points) : std::nullopt);
 
   console_.moveCursor(20, 2, false);
   console_.writeLine(kPromptRow);
@@ -141,7 +156,34 @@ std::string Exercise::waitBetweenAttempts() {
 
 void Exercise::finish() {
   callsignFile_.close();
-  SettingsFile(platform_.files, maxErrorsText)
-      .save(tone, dotTicks, evaluation, bestEvaluation, maxSpeed, bestSpeed, totalScore, bestScore);
+  SettingsFile settings(platform_.files, maxErrorsText);
+  if (farnsworthCpm > 0) {
+    // Results under other spacing do not mix with the records: the bests go back as read.
+    settings.save(tone, dotTicks, bestEvaluation, bestEvaluation, bestSpeed, bestSpeed, bestScore,
+                  bestScore);
+  } else {
+    settings.save(tone, dotTicks, evaluation, bestEvaluation, maxSpeed, bestSpeed, totalScore,
+                  bestScore);
+  }
   endNormally(kExitNormal);
+}
+
+void Exercise::recordAnswer(int rep, std::int16_t errors, bool final, std::optional<float> scored) {
+  if (!history_) return;
+  AnswerRecord record;
+  record.attempt = attempts;
+  record.rep = rep;
+  record.sent = callsign;
+  record.typed = answer;
+  record.errors = errors;
+  record.final = final;
+  record.dotTicks = sentDot_;
+  record.cpm = final ? sentSpeed : cpmFromDot(sentDot_);
+  record.tone = attemptTone;
+  record.points = scored;
+  record.enterMillis = enterMillis_;
+  record.enterAt = enterAt_;
+  record.firstKeyAt = keyTimes_.firstKeyAt();
+  record.lastToneEndAt = toneWatch_.lastToneEndsAt();
+  history_->record(record);
 }

@@ -7,8 +7,10 @@
 
 Exercise::Exercise(Platform& platform)
     : platform_(platform),
-      tones_(platform.tones, platform.screen),
-      console_(platform.screen, platform.keyboard, platform.clock, tones_),
+      toneWatch_(platform.tones, platform.clock),
+      keyTimes_(platform.keyboard, platform.clock),
+      tones_(toneWatch_, platform.screen),
+      console_(platform.screen, keyTimes_, platform.clock, tones_),
       keyer_(morseTable_, tones_),
       callsignFile_(platform.files, random_),
       clockDisplay_(console_, platform.clock) {}

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/clock_display.h"
 #include "console/console.h"
+#include "exercise/answer_timing.h"
+#include "exercise/history_recorder.h"
 #include "files/callsign_file.h"
 #include "files/random_source.h"
 #include "files/settings_file.h"
 #include "morse/keyer.h"
 #include "morse/morse_table.h"
 #include "morse/tone_output.h"
+#include "platform/callsign_observer.h"
 #include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/run_error.h"
@@ -35,6 +39,13 @@ class Exercise {
   std::string callsignPath;
   std::string maxErrorsText;
   double maxErrors = 0;
+
+  // --- Options of the trainer (set before run) ---
+  // Farnsworth spacing: the characters' own speed in characters per minute, 0 for none.
+  // A session with it keeps the stored bests as they are (they were made without it).
+  float farnsworthCpm = 0;
+  // Told of every sending of a callsign and its answer; may be null.
+  CallsignObserver* callsignObserver = nullptr;
 
   // --- Speed, pitch and the stored bests (set by prepare) ---
   std::int16_t tone = kDefaultTone;
@@ -96,6 +107,11 @@ class Exercise {
   [[noreturn]] void endSoundLost();
 
   Console& console() { return console_; }
+  // Records every typed answer from now on (the history is off unless this is called).
+  void recordHistoryTo(HistoryRecorder& history) {
+    history_ = &history;
+    toneWatch_.watchKeysDuringWaits(platform_.keyboard);
+  }
 
  private:
   // The speed in characters per minute for the current dotTicks, raising 11 for a dot of
@@ -111,8 +127,13 @@ class Exercise {
   void releaseAll();
   [[noreturn]] void endNormally(int status);
   [[noreturn]] void endFatally(int status);
+  // The history row of the answer just marked, when the history is on.
+  void recordAnswer(int rep, std::int16_t errors, bool final, std::optional<float> scored);
 
   Platform& platform_;
+  // Between the platform and the parts that use it, for the times of the answers.
+  ToneEndWatch toneWatch_;
+  KeyTimes keyTimes_;
   ToneOutput tones_;
   Console console_;
   MorseTable morseTable_;
@@ -121,6 +142,11 @@ class Exercise {
   CallsignFile callsignFile_;
   ClockDisplay clockDisplay_;
   bool handlerBusy_ = false;
+  HistoryRecorder* history_ = nullptr;
+  // The Enter of the answer just read: on the steady clock and the wall clock.
+  Cycles enterAt_ = 0;
+  std::int64_t enterMillis_ = 0;
+  float sentDot_ = 0;
 };
 
 // The text of an error number, for the fatal report line.

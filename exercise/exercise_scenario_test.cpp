@@ -33,6 +33,7 @@ std::string zones(std::initializer_list<const char*> items) {
 struct Scenario : ::testing::Test {
   SimPlatform sim;
   std::optional<Exercise> exercise;
+  float farnsworthCpm = 0;  // the option, for the run
 
   void SetUp() override { sim.files.writeBytes("Calls.ped", recordOf("QA1BCD")); }
 
@@ -40,6 +41,7 @@ struct Scenario : ::testing::Test {
   int run(const std::string& arguments) {
     sim.process.arguments = {arguments};
     exercise.emplace(sim.platform);
+    exercise->farnsworthCpm = farnsworthCpm;
     try {
       exercise->run();
     } catch (const ProgramExit& end) {
@@ -67,18 +69,60 @@ struct Scenario : ::testing::Test {
   std::string at(int r, int column, std::size_t length) {
     return sim.screen.rowText(r).substr(column - 1, length);
   }
-  // The pitches of the Morse tones sent, one per callsign sent (the milestone left out).
+  // The log of sounds without the three-tone signals: a 2000 Hz tone is the middle of one
+  // (no callsign is sent above 1040 Hz), the tones next to it its first and last.
+  std::vector<SilentToneDevice::Sound> morseSounds() {
+    std::vector<SilentToneDevice::Sound> sounds = sim.tones.log();
+    for (std::size_t i = 1; i + 1 < sounds.size(); ++i) {
+      if (sounds[i].frequency == 2000 && sounds[i - 1].frequency == 1000 &&
+          sounds[i + 1].frequency == 1000) {
+        sounds.erase(sounds.begin() + static_cast<std::ptrdiff_t>(i) - 1,
+                     sounds.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+      }
+    }
+    return sounds;
+  }
+  // The frequencies of every three-tone signal, one after the other.
+  std::vector<int> milestoneTones() {
+    std::vector<int> out;
+    const auto& log = sim.tones.log();
+    for (std::size_t i = 1; i + 1 < log.size(); ++i) {
+      if (log[i].frequency != 2000) continue;
+      for (std::size_t k = i - 1; k <= i + 1; ++k) out.push_back(log[k].frequency);
+    }
+    return out;
+  }
+  // The pitches of the Morse tones sent, one per callsign sent (the signals left out).
   std::vector<int> pitchesPerSend(std::size_t tonesPerSend) {
     std::vector<int> pitches;
     std::size_t count = 0;
-    for (const auto& sound : sim.tones.log()) {
-      if (sound.frequency == kSilence || sound.frequency == 2000 || sound.steps == 66) continue;
+    for (const auto& sound : morseSounds()) {
+      if (sound.frequency == kSilence) continue;
       if (count++ % tonesPerSend == 0) pitches.push_back(sound.frequency);
     }
     return pitches;
   }
   // Q A 1 B C D: 4 + 2 + 5 + 4 + 4 + 3 elements.
   static constexpr std::size_t kTonesOfQA1BCD = 22;
+
+  // The screen after the set-up of a first run at 60 CPM with the settings file just made,
+  // with `rows` written over it and `reverse` marking the reversed cells.
+  static ScreenPicture afterFirstSetUpAt60(
+      std::initializer_list<std::pair<int, std::string>> rows = {},
+      std::initializer_list<std::pair<int, std::string>> reverse = {}) {
+    ScreenPicture picture =
+        ScreenPicture::of({{1, "INSERISCI LA VELOCITA' ALLA QUALE VUOI INIZIARE L'ESERCIZIO:"},
+                           {2, "  60"},
+                           {5, "  Velocita=  60 CPM"},
+                           {6, "  Suono= 800 Migliore val.=  -999.00 Migliore vel.=   0 CPM"},
+                           {7, "Press enter to start"}});
+    for (const auto& [r, text] : rows) picture.rows.at(r - 1) = text;
+    for (const auto& [r, marks] : reverse) picture.reverse.at(r - 1) = marks;
+    return picture;
+  }
+  static inline const std::string kPromptRow =
+      " Press enter to repeat, n-enter to stop, frecce per cambiare velocit\x85 e suono";
 };
 
 TEST_F(Scenario, FirstRunCreatesTheSettingsAsksTheSpeedAndSavesOnStop) {
@@ -90,21 +134,19 @@ TEST_F(Scenario, FirstRunCreatesTheSettingsAsksTheSpeedAndSavesOnStop) {
 
   EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
 
-  EXPECT_EQ(row(1), "INSERISCI LA VELOCITA' ALLA QUALE VUOI INIZIARE L'ESERCIZIO:");
-  EXPECT_EQ(row(2), "  60");
-  EXPECT_EQ(row(5), "  Velocita=  60 CPM");
-  EXPECT_EQ(row(6), "  Suono= 800 Migliore val.=  -999.00 Migliore vel.=   0 CPM");
-  EXPECT_EQ(row(7), "Press enter to start");
-  EXPECT_EQ(row(11), std::string(14, ' ') + "QA1BCD" + std::string(21, ' ') + "Errori= 0");
-  EXPECT_EQ(sim.screen.reverseMarks(11), "");
-  EXPECT_EQ(row(12), std::string(14, ' ') + "QA1BCD" + std::string(20, ' ') +
-                         "  60 CPM - Massima velocit\x85=  60 CPM");
-  EXPECT_EQ(row(13), "");  // the five blanks that ran on
-  EXPECT_EQ(row(17), std::string(19, ' ') + "Tentativi=  1" + std::string(7, ' ') + "Errori=  0" +
-                         std::string(7, ' ') + "Valutazione=   100.00");
-  EXPECT_EQ(row(18), "");
-  EXPECT_EQ(row(20),
-            " Press enter to repeat, n-enter to stop, frecce per cambiare velocit\x85 e suono");
+  // While the answer is typed, only the set-up's rows are on the screen.
+  EXPECT_EQ(sim.seenWhenKeyArrived(5), afterFirstSetUpAt60());
+  EXPECT_EQ(sim.seenWhenKeyArrived(10), afterFirstSetUpAt60({{11, "              qa1bc"}}));
+  // The answer in normal colours; the five blanks that run on to row 13 show nothing; row 18
+  // stays empty when errors are allowed.
+  EXPECT_EQ(sim.screen.seen(),
+            afterFirstSetUpAt60(
+                {{11, std::string(14, ' ') + "QA1BCD" + std::string(21, ' ') + "Errori= 0"},
+                 {12, std::string(14, ' ') + "QA1BCD" + std::string(20, ' ') +
+                          "  60 CPM - Massima velocit\x85=  60 CPM"},
+                 {17, std::string(19, ' ') + "Tentativi=  1" + std::string(7, ' ') + "Errori=  0" +
+                          std::string(7, ' ') + "Valutazione=   100.00"},
+                 {20, kPromptRow}}));
 
   // One error-free copy: a little faster, and the bests of this exercise are kept.
   EXPECT_FLOAT_EQ(exercise->dotTicks, 1.82f - 0.01f);
@@ -131,6 +173,21 @@ TEST_F(Scenario, ErrorsWithinTheLimitRepeatTheCallsignAtTheSamePitch) {
   ASSERT_EQ(log.size(), 100u);
   EXPECT_GE(sim.screen.bells()[0], log[49].start + log[49].steps * kCyclesPerStep);
   EXPECT_GE(log[50].start - sim.screen.bells()[0], 2 * 17 * kCyclesPerTick);
+  // The marked answer stays in view through the bell and the pause, and is cleared for the
+  // second answer.
+  const std::string firstMarked =
+      std::string(14, ' ') + "QA1BC" + std::string(21, ' ') + "Errori= 1";
+  EXPECT_EQ(sim.screen.seenAt(sim.screen.bells()[0]), afterFirstSetUpAt60({{11, firstMarked}}));
+  EXPECT_EQ(sim.screen.seenAt(log[50].start), afterFirstSetUpAt60({{11, firstMarked}}));
+  EXPECT_EQ(sim.seenWhenKeyArrived(11), afterFirstSetUpAt60());
+  EXPECT_EQ(sim.screen.seen(),
+            afterFirstSetUpAt60(
+                {{11, std::string(14, ' ') + "QA1BCD" + std::string(21, ' ') + "Errori= 0"},
+                 {12, std::string(14, ' ') + "QA1BCD" + std::string(20, ' ') +
+                          "  60 CPM - Massima velocit\x85=  60 CPM"},
+                 {17, std::string(19, ' ') + "Tentativi=  1" + std::string(7, ' ') + "Errori=  0" +
+                          std::string(7, ' ') + "Valutazione=   100.00"},
+                 {20, kPromptRow}}));
   EXPECT_EQ(exercise->attempts, 1);
   EXPECT_EQ(exercise->totalErrors, 0);  // the repeated errors do not count
   EXPECT_FLOAT_EQ(exercise->dotTicks, 1.82f - 0.01f);
@@ -144,17 +201,67 @@ TEST_F(Scenario, TooManyErrorsEndTheAttemptWithOneBeepAndASlowerSpeed) {
 
   EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
 
-  EXPECT_EQ(row(11), std::string(14, ' ') + "Q1BCD" + std::string(21, ' ') + "Errori= 5");
-  EXPECT_EQ(sim.screen.reverseMarks(11), std::string(15, ' ') + "^^^^");
+  // The wrong characters reversed, the speed of the attempt slower, no best speed.
+  EXPECT_EQ(sim.screen.seen(),
+            afterFirstSetUpAt60(
+                {{5, "  Velocita=  60 CPM"},
+                 {11, std::string(14, ' ') + "Q1BCD" + std::string(21, ' ') + "Errori= 5"},
+                 {12, std::string(14, ' ') + "QA1BCD" + std::string(20, ' ') +
+                          "  60 CPM - Massima velocit\x85=   0 CPM"},
+                 {17, std::string(19, ' ') + "Tentativi=  1" + std::string(7, ' ') + "Errori=  5" +
+                          std::string(7, ' ') + "Valutazione=  -400.00"},
+                 {20, kPromptRow}},
+                {{11, std::string(15, ' ') + "^^^^"}}));
   EXPECT_EQ(pitchesPerSend(kTonesOfQA1BCD), std::vector<int>{800});
   EXPECT_EQ(sim.screen.bells().size(), 1u);
   EXPECT_FLOAT_EQ(exercise->dotTicks, 1.82f + 0.01f);
-  EXPECT_EQ(at(17, 40, 10), "Errori=  5");
-  EXPECT_EQ(at(17, 57, 21), "Valutazione=  -400.00");
   EXPECT_EQ(exercise->maxSpeed, 0.0f);
   // Nothing beat the stored best speed of 0: it is written back as it was.
   EXPECT_EQ(sim.files.readBytes("zovuvad3.cfg"), zones({" 800", " 1.83", "-400", " 0", " 0"}));
 }
+
+struct LimitCase {
+  const char* name;  // the case's name in the test's name
+  const char* maxErrors;
+  const char* answers;  // every answer the attempt asks for, each ended by Enter
+  std::size_t sends;
+  std::size_t bells;
+  std::int16_t totalErrors;
+  bool faster;  // the speed adapts up (an error-free end) or down
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) {
+  *out << c.name << " (maxErrors " << c.maxErrors << ")";
+}
+
+struct ErrorLimitScenario : Scenario, ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(ErrorLimitScenario, ErrorsWithinTheLimitRepeatTheCallsignAndOthersEndTheAttempt) {
+  const LimitCase& c = GetParam();
+  sim.keys.type("\r60\r\r");
+  sim.keys.type(c.answers);
+  sim.keys.type("n");
+  ASSERT_EQ(run(std::string("Calls.ped,") + c.maxErrors), kExitNormal);
+  EXPECT_EQ(pitchesPerSend(kTonesOfQA1BCD).size(), c.sends);
+  EXPECT_EQ(sim.screen.bells().size(), c.bells);
+  EXPECT_EQ(exercise->attempts, 1);
+  EXPECT_EQ(exercise->totalErrors, c.totalErrors);
+  EXPECT_FLOAT_EQ(exercise->dotTicks, c.faster ? 1.82f - 0.01f : 1.82f + 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exercise, ErrorLimitScenario,
+    ::testing::Values(
+        LimitCase{"ErrorsEqualToTheLimitRepeat", "3", "QA1\rQA1BCD\r", 2, 1, 0, true},
+        LimitCase{"ErrorsWithinTheLimitRepeatUntilRight", "3", "QA1\rQA1BC\rQA1BCD\r", 3, 2, 0,
+                  true},
+        LimitCase{"ErrorsAboveTheLimitEnd", "3", "QA\r", 1, 1, 4, false},
+        LimitCase{"RepeatThenTooManyEnds", "3", "QA1BC\rX\r", 2, 2, 6, false},
+        LimitCase{"AFractionalLimitComparesAsANumber", "1.5", "QA1B\r", 1, 1, 2, false},
+        LimitCase{"LimitZeroEndsAtTheFirstError", "0", "QA1BC\r", 1, 1, 1, false},
+        LimitCase{"NegativeLimitSendsARightAnswerOnce", "-1", "QA1BCD\r", 1, 0, 0, true},
+        LimitCase{"NegativeLimitSendsAWrongAnswerOnce", "-1", "QA1BC\r", 1, 1, 1, false}),
+    [](const ::testing::TestParamInfo<LimitCase>& instance) { return instance.param.name; });
 
 TEST_F(Scenario, PitchShiftsAndScoringOverFiftyOneAttempts) {
   auto script = [this](int attempts) {
@@ -168,11 +275,8 @@ TEST_F(Scenario, PitchShiftsAndScoringOverFiftyOneAttempts) {
   ASSERT_EQ(run("Calls.ped,0"), kExitNormal);
   const float totalAfter50 = exercise->totalScore;
   EXPECT_GT(totalAfter50, 0.0f);
-  // The three-tone signal after the 50th prompt.
-  std::vector<int> milestone;
-  for (const auto& sound : sim.tones.log())
-    if (sound.steps == 66) milestone.push_back(sound.frequency);
-  EXPECT_EQ(milestone, (std::vector<int>{1000, 2000, 1000}));
+  // The three-tone signal after the 50th prompt only.
+  EXPECT_EQ(milestoneTones(), (std::vector<int>{1000, 2000, 1000}));
 
   sim.files.remove("zovuvad0.cfg");  // the second run starts afresh
   sim.tones.clearLog();
@@ -236,6 +340,20 @@ TEST_F(Scenario, ClockRunsOnlyWhileWaitingBetweenAttempts) {
   EXPECT_TRUE(shaped(clock, "12:01:99") && (clock[6] == '3' || clock[6] == '4')) << clock;
 }
 
+TEST_F(Scenario, MissingScriptedKeyStopsTheRunAsAStall) {
+  sim.keys.type("\r60\r\r");
+  sim.keys.type("QA1BCD\r");  // and no key to end the wait between attempts
+  try {
+    run("Calls.ped,3");
+    ADD_FAILURE() << "the run went on without its keys";
+  } catch (const std::exception& stall) {
+    EXPECT_NE(std::string(stall.what()).find("stalled"), std::string::npos) << stall.what();
+  }
+  // The clock kept the program waking; it was stopped a virtual day after the last key.
+  EXPECT_GE(sim.clock.now(), SimKeyboard::kStallLimit);
+  EXPECT_LT(sim.clock.now(), SimKeyboard::kStallLimit + 60 * kCyclesPerSecond);
+}
+
 TEST_F(Scenario, ConfirmedSavedSpeedSkipsTheQuestion) {
   sim.files.writeBytes("zovuvad3.cfg", zones({" 760", " 1.82", " 55.5", " 70", " 0"}));
   sim.keys.type("\r");
@@ -273,6 +391,7 @@ TEST_F(Scenario, SpeedsOutOfRangeAreAskedAgain) {
 }
 
 struct ErrorEnding {
+  const char* name;  // the case's name in the test's name
   const char* arguments;
   const char* settings;  // nullptr: no settings file
   const char* keys;
@@ -281,6 +400,11 @@ struct ErrorEnding {
   const char* callsigns = nullptr;  // the callsign file instead of the usual one
   const char* detail = "";          // the row under the error number
 };
+
+void PrintTo(const ErrorEnding& c, std::ostream* out) {
+  *out << c.name << " (arguments \"" << c.arguments << "\", \"" << c.shown << "\" on row " << c.row
+       << ")";
+}
 
 struct ErrorEndingScenario : Scenario, ::testing::WithParamInterface<ErrorEnding> {};
 
@@ -301,15 +425,23 @@ TEST_P(ErrorEndingScenario, ShowsTheNumberAndEndsWithoutAKeyWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     Exercise, ErrorEndingScenario,
-    ::testing::Values(ErrorEnding{"Calls.ped,3", nullptr, "\r0\r", 3, "Errore n. 11"},
-                      ErrorEnding{"Calls.ped,3", nullptr, "\r\r", 3, "Errore n. 11"},
-                      ErrorEnding{",3", nullptr, "\r", 7, "Errore n. 52"},
-                      ErrorEnding{"missing.ped,3", nullptr, "\r", 7, "Errore n. 53"},
-                      ErrorEnding{"Calls.ped,3", " 800 1.82 -999 0", "\r", 7, "Errore n. 62"},
-                      // A callsign file with no whole record is refused with a word of why.
-                      ErrorEnding{"Calls.ped,3", nullptr, "\r", 7, "Errore n. 62", "QA1BCD   ",
-                                  "Il file dei nominativi non contiene nessun record completo di "
-                                  "80 byte"}));
+    ::testing::Values(
+        ErrorEnding{"TypedSpeedOfZero", "Calls.ped,3", nullptr, "\r0\r", 3, "Errore n. 11"},
+        ErrorEnding{"EmptyTypedSpeed", "Calls.ped,3", nullptr, "\r\r", 3, "Errore n. 11"},
+        ErrorEnding{"NoCallsignPath", ",3", nullptr, "\r", 7, "Errore n. 52"},
+        // A file error names the file and says why.
+        ErrorEnding{"MissingCallsignFile", "missing.ped,3", nullptr, "\r", 7, "Errore n. 53",
+                    nullptr, "missing.ped: il file non esiste"},
+        ErrorEnding{"MissingCallsignFolder", "nowhere/Calls.ped,3", nullptr, "\r", 7,
+                    "Errore n. 76", nullptr,
+                    "nowhere/Calls.ped: una cartella del percorso non esiste"},
+        ErrorEnding{"SettingsFileOfFourNumbers", "Calls.ped,3", " 800 1.82 -999 0", "\r", 7,
+                    "Errore n. 62"},
+        // A callsign file with no whole record is refused with a word of why.
+        ErrorEnding{"CallsignFileWithoutAWholeRecord", "Calls.ped,3", nullptr, "\r", 7,
+                    "Errore n. 62", "QA1BCD   ",
+                    "Il file dei nominativi non contiene nessun record completo di 80 byte"}),
+    [](const ::testing::TestParamInfo<ErrorEnding>& instance) { return instance.param.name; });
 
 TEST_F(Scenario, CtrlCDuringAnAnswerInterruptsWithoutSaving) {
   sim.keys.type("\r60\r\r");
@@ -329,7 +461,7 @@ struct FatalScenario : Scenario, ::testing::WithParamInterface<bool> {};
 TEST_P(FatalScenario, FailureWhileCreatingTheSettingsEndsFatally) {
   const bool interactive = GetParam();
   sim.process.consoleIsInteractive = interactive;
-  sim.files.failOn(SimFileSystem::Operation::Rename, "zovuvad3.cfg", 70);
+  sim.files.failOn(SimFileSystem::Operation::Replace, "zovuvad3.cfg", 70);
   sim.keys.type("\r");
   sim.keys.type("x");  // taken by the final key wait, when there is one
   EXPECT_EQ(run("Calls.ped,3"), kExitError);
@@ -341,7 +473,10 @@ TEST_P(FatalScenario, FailureWhileCreatingTheSettingsEndsFatally) {
   EXPECT_FALSE(sim.files.exists("zovuvad3.cfg"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Exercise, FatalScenario, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Exercise, FatalScenario, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& instance) {
+                           return instance.param ? "OnTheConsole" : "Redirected";
+                         });
 
 TEST_F(Scenario, UsageTextForAMissingComma) {
   for (const char* arguments : {"", "calls.ped"}) {
@@ -371,6 +506,32 @@ TEST_F(Scenario, CommandLineValues) {
     EXPECT_EQ(exercise->callsignPath, c.path) << c.arguments;
     EXPECT_EQ(exercise->maxErrorsText, c.countText) << c.arguments;
     EXPECT_EQ(exercise->maxErrors, c.maxErrors) << c.arguments;
+  }
+}
+
+TEST_F(Scenario, FarnsworthSessionSavesToneAndSpeedButLeavesTheStoredBests) {
+  const std::string stored = zones({" 760", " 1.82", " 55.5", " 40", " 0"});
+  struct Case {
+    float farnsworthCpm;
+    std::string bests;  // zones 3 and 4 of the saved file
+  };
+  const Case cases[] = {
+      {0, zones({" 100", " 60"})},  // beaten as usual
+      {125, zones({" 55.5", " 40"})},
+  };
+  for (const Case& c : cases) {
+    sim.files.writeBytes("zovuvad0.cfg", stored);
+    sim.keys.type("\rsi\r\rQA1BCD\rn");
+    farnsworthCpm = c.farnsworthCpm;
+    EXPECT_EQ(run("Calls.ped,0"), kExitNormal);
+    const std::string saved = sim.files.readBytes("zovuvad0.cfg");
+    EXPECT_EQ(saved.substr(0, 28), zones({" 760", " 1.81"})) << c.farnsworthCpm;
+    EXPECT_EQ(saved.substr(28, 28), c.bests) << c.farnsworthCpm;
+    if (c.farnsworthCpm > 0) {
+      EXPECT_EQ(saved.substr(56), stored.substr(56));
+    } else {
+      EXPECT_NE(saved.substr(56), stored.substr(56));  // the first score beats 0
+    }
   }
 }
 

@@ -1,16 +1,13 @@
-#include <cfloat>
-#include <cmath>
-
 #include "exercise/exercise.h"
+#include "exercise/score_rules.h"
 
 void Exercise::addErrors() {
   totalErrors = add16(totalErrors, attemptErrors);
-  // The quotient in double precision, not integer division; the result kept in single.
-  evaluation = static_cast<float>(100.0 - static_cast<double>(totalErrors) / attempts * 100.0);
+  evaluation = evaluationAfter(totalErrors, attempts);
 }
 
 float Exercise::updateMaxSpeed() {
-  if (sentSpeed > maxSpeed && attemptErrors == 0) maxSpeed = sentSpeed;
+  maxSpeed = maxSpeedAfter(maxSpeed, sentSpeed, attemptErrors);
   return maxSpeed;
 }
 
@@ -18,9 +15,7 @@ void Exercise::scoreAttempt() {
   auto length = static_cast<std::int16_t>(callsign.size());
   // Lowered for the points only: totalErrors already holds the full count.
   if (attemptErrors > length) attemptErrors = length;
-  double value = std::pow(static_cast<double>(sentSpeed) / 60.0, 3.0) * (length - attemptErrors);
-  if (std::fabs(value) > FLT_MAX) throw RunError(6);
-  points = static_cast<float>(value);
+  points = attemptPoints(sentSpeed, callsign.size(), attemptErrors);
   if (attempts <= kScoredAttempts) totalScore = totalScore + points;
   console_.moveCursor(18, 40);
   console_.writeFormattedLine("Punti=#######,", points);

@@ -1,16 +1,11 @@
 #include "files/settings_file.h"
 
-#include <span>
-
 #include "files/settings_items.h"
 #include "platform/run_error.h"
 
 namespace {
 
 constexpr std::size_t kZoneWidth = 14;
-// Names tried for the temporary file before giving up; a name is taken only by a save that
-// was cut off before its rename.
-constexpr int kTemporaryNames = 16;
 
 // One line of items in 14-column zones. The column counts every character written on the
 // line, across items, so a 13-character text with its blank ends on a zone boundary and is
@@ -96,33 +91,4 @@ void SettingsFile::save(std::int16_t tone, float dotTicks, float evaluation, flo
   replaceWith(line.bytes());
 }
 
-void SettingsFile::replaceWith(const std::string& content) {
-  const std::string target = path();
-  std::string temporary;
-  std::unique_ptr<File> file;
-  for (int attempt = 0; !file; ++attempt) {
-    temporary = target + ".tmp" + (attempt == 0 ? "" : std::to_string(attempt));
-    try {
-      file = files_.open(temporary, OpenMode::CreateNew);
-    } catch (const RunError& error) {
-      // 75 is also a name already taken; any other refusal will not change with the name.
-      if (error.number() != 75 || attempt + 1 == kTemporaryNames) throw;
-    }
-  }
-  try {
-    file->write(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
-    file->sync();
-    file->close();
-    file.reset();
-    files_.rename(temporary, target);
-  } catch (...) {
-    file.reset();
-    try {
-      files_.remove(temporary);
-    } catch (const RunError&) {
-      // The first failure is the one to report; a leftover temporary file harms nothing.
-    }
-    throw;
-  }
-  files_.syncDirectoryOf(target);
-}
+void SettingsFile::replaceWith(const std::string& content) { files_.replace(path(), content); }

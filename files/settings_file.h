@@ -42,17 +42,17 @@ class SettingsFile {
   void createInitial(std::int16_t tone, float dotTicks, float bestSpeed, float bestScore);
   // Rewrites the file with tone, dotTicks and, for each pair, the exercise's value when it
   // is strictly greater than the stored best, else the stored best; every item is followed
-  // by its zone's blanks and no line end. The new content goes to a temporary file beside
-  // the old one, is flushed to the disk and then renamed over it, so the old file stays
-  // whole until the new one is complete. Any failure removes the temporary file, leaves the
-  // old file as it was and raises the file error (61 disk full, 70, 75 refused, ...).
+  // by its zone's blanks and no line end. The file is replaced in one step
+  // (FileSystem::replace): it keeps what it is (its mode, links, owner), and any failure
+  // leaves the old file as it was and raises the file error (61 disk full, 70, 75 refused
+  // or read-only, ...) with a line that names the file and the reason.
   void save(std::int16_t tone, float dotTicks, float evaluation, float bestEvaluation,
             float maxSpeed, float bestSpeed, float totalScore, float bestScore);
 
  private:
   // The file's name, or RunError(64) for a count text that would leave the directory.
   std::string path() const;
-  // Replaces the file by `content` through a temporary file and a rename.
+  // Replaces the file's content by `content` in one step.
   void replaceWith(const std::string& content);
 
   FileSystem& files_;

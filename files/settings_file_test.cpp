@@ -140,31 +140,16 @@ TEST_F(SettingsFileTest, CountTextCannotNameAnotherDirectory) {
   EXPECT_TRUE(files.opens().empty());
 }
 
-// Every way a save can fail leaves the previous file byte for byte and no temporary file.
-TEST_F(SettingsFileTest, FailedSaveLeavesTheOldFileWhole) {
-  struct Case {
-    const char* name;
-    Op operation;
-    const char* path;
-    int error;
-    std::size_t afterBytes;
-  } cases[] = {
-      {"disk full half-way", Op::Write, "zovuvad3.cfg.tmp", 61, 35},
-      {"disk full at once", Op::Write, "zovuvad3.cfg.tmp", 61, 0},
-      {"flush fails", Op::Sync, "zovuvad3.cfg.tmp", 57, 0},
-      {"close fails", Op::Close, "zovuvad3.cfg.tmp", 57, 0},
-      {"rename refused", Op::Rename, "zovuvad3.cfg", 70, 0},
-      {"temporary refused", Op::Open, "zovuvad3.cfg.tmp", 70, 0},
-  };
-  for (const Case& c : cases) {
+// A failing replacement reaches the exercise as its error, and the old file stays; the
+// ways a replacement can fail on a real disk are tested with the replacement itself.
+TEST_F(SettingsFileTest, FailedSaveRaisesTheFileErrorAndKeepsTheOldFile) {
+  for (int error : {61, 70, 75, 57}) {
     files.clearFaults();
     files.writeBytes("zovuvad3.cfg", kInitialFile);
-    files.failOn(c.operation, c.path, c.error, c.afterBytes);
-    const int hitsBefore = files.hits(c.operation, c.path);
-    EXPECT_EQ(raisedNumber([&] { saveWorkedExample(); }), c.error) << c.name;
-    EXPECT_EQ(files.hits(c.operation, c.path), hitsBefore + 1) << c.name;
-    EXPECT_EQ(files.readBytes("zovuvad3.cfg"), kInitialFile) << c.name;
-    EXPECT_EQ(files.listing(), std::vector<std::string>{"zovuvad3.cfg"}) << c.name;
+    files.failOn(Op::Replace, "zovuvad3.cfg", error);
+    EXPECT_EQ(raisedNumber([&] { saveWorkedExample(); }), error);
+    EXPECT_EQ(files.readBytes("zovuvad3.cfg"), kInitialFile) << error;
+    EXPECT_EQ(files.listing(), std::vector<std::string>{"zovuvad3.cfg"}) << error;
   }
   files.clearFaults();
   saveWorkedExample();
@@ -172,20 +157,34 @@ TEST_F(SettingsFileTest, FailedSaveLeavesTheOldFileWhole) {
 }
 
 TEST_F(SettingsFileTest, FailedCreateInitialLeavesNoFile) {
-  files.failOn(Op::Write, "zovuvad3.cfg.tmp", 61, 20);
+  files.failOn(Op::Replace, "zovuvad3.cfg", 61);
   EXPECT_EQ(raisedNumber([&] { settings.createInitial(800, 0, 0, 0); }), 61);
   EXPECT_TRUE(files.listing().empty());
 }
 
-TEST_F(SettingsFileTest, LeftoverTemporaryFileIsPassedOver) {
-  files.writeBytes("zovuvad3.cfg.tmp", "left by a save that was cut off");
+// Files left by a save that an earlier program's crash cut off never block a save.
+TEST_F(SettingsFileTest, LeftoverTemporaryFilesArePassedOver) {
+  std::vector<std::string> leftovers = {".dovivod2-AAAAAA", "zovuvad3.cfg.tmp"};
+  for (int n = 1; n < 20; ++n) leftovers.push_back("zovuvad3.cfg.tmp" + std::to_string(n));
+  for (const auto& name : leftovers) files.writeBytes(name, "left by a save that was cut off");
   files.writeBytes("zovuvad3.cfg", kInitialFile);
   saveWorkedExample();
   EXPECT_EQ(files.readBytes("zovuvad3.cfg"), kWorkedExample);
-  EXPECT_EQ(files.readBytes("zovuvad3.cfg.tmp"), "left by a save that was cut off");
-  EXPECT_EQ(files.listing(), (std::vector<std::string>{"zovuvad3.cfg", "zovuvad3.cfg.tmp"}));
-  EXPECT_EQ(files.opens().back(),
-            std::make_pair(std::string("zovuvad3.cfg.tmp1"), OpenMode::CreateNew));
+  for (const auto& name : leftovers)
+    EXPECT_EQ(files.readBytes(name), "left by a save that was cut off") << name;
+  EXPECT_EQ(files.listing().size(), leftovers.size() + 1);
+}
+
+// A count text that makes the longest name the file system takes (255 bytes) still saves:
+// the temporary file's name is short, whatever the settings file's.
+TEST_F(SettingsFileTest, TheLongestNameSaves) {
+  const std::string text(255 - SettingsFile::fileName("").size(), '9');
+  SettingsFile longest(files, text);
+  longest.createInitial(800, 0, 0, 0);
+  EXPECT_EQ(longest.load(), (Settings{800, 0, -999, 0, 0}));
+  longest.save(800, 0.99f, 87.5f, -999, 109.2f / 0.99f, 0, 1234.567f, 0);
+  EXPECT_EQ(files.readBytes(SettingsFile::fileName(text)), kWorkedExample);
+  EXPECT_EQ(files.listing(), std::vector<std::string>{SettingsFile::fileName(text)});
 }
 
 // The same round on the real file layer, in a directory of its own.

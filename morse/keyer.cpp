@@ -1,12 +1,16 @@
 #include "morse/keyer.h"
 
+#include "morse/farnsworth.h"
 #include "platform/run_error.h"
 
-void Keyer::sendCallsign(std::string_view callsign, std::int16_t attemptTone, float dotTicks) {
+void Keyer::sendCallsign(std::string_view callsign, std::int16_t attemptTone, float dotTicks,
+                         float characterCpm) {
   if (callsign.empty()) throw RunError(5);
+  const FarnsworthTiming timing = farnsworthTiming(dotTicks, characterCpm);
+  const float elementTicks = timing.elementTicks;
   // The dash is a single-precision product, as every duration handed to the tone output.
-  const float dashTicks = dotTicks * 3.0f;
-  const float characterGapTicks = dotTicks * 2.0f;
+  const float dashTicks = elementTicks * 3.0f;
+  const float characterGapTicks = timing.characterGapTicks;
   for (char c : callsign) {
     std::string_view pattern = table_.patternFor(c);
     // The pattern is walked at least once: a character with no entry in the table (empty
@@ -15,11 +19,11 @@ void Keyer::sendCallsign(std::string_view callsign, std::int16_t attemptTone, fl
     do {
       char element = index < pattern.size() ? pattern[index] : '\0';
       if (element == '.') {
-        tones_.tone(attemptTone, dotTicks);
+        tones_.tone(attemptTone, elementTicks);
       } else if (element == '-') {
         tones_.tone(attemptTone, dashTicks);
       }
-      tones_.silence(dotTicks);
+      tones_.silence(elementTicks);
       ++index;
     } while (index < pattern.size());
     tones_.silence(characterGapTicks);

@@ -15,7 +15,12 @@ class Keyer {
   // dotTicks x 3 (dash) and a silence of dotTicks, per character a further silence of
   // dotTicks x 2. Returns when the last sound is queued, while the closing silences play.
   // An empty callsign raises RunError(5) before anything sounds.
-  void sendCallsign(std::string_view callsign, std::int16_t attemptTone, float dotTicks);
+  //
+  // With a `characterCpm` (Farnsworth spacing) slower than dotTicks, the characters are sent
+  // at that speed and only the gaps between them are stretched, so that the whole still
+  // takes the time of dotTicks: see FarnsworthTiming.
+  void sendCallsign(std::string_view callsign, std::int16_t attemptTone, float dotTicks,
+                    float characterCpm = 0);
   // The signal after every 50th attempt: 1000, 2000 and 1000 Hz for 2 ticks each.
   void milestoneSignal();
 

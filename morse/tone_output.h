@@ -8,6 +8,12 @@
 // The frequency that asks for a silent interval.
 inline constexpr std::int16_t kSilence = 32767;
 
+// The tone steps that a duration in tone ticks is queued as: n + n/2 for n = durationTicks x
+// 22 rounded half to even, each held at 65535; 0 for a duration that queues nothing. For
+// the durations ToneOutput::tone accepts (0 up to 65535.5 ticks); the one rule every
+// sender and every test of the timing uses.
+std::uint16_t toneStepsFor(float durationTicks);
+
 // The tone output of the keyer: durations in tone ticks (33 steps of 2048/1193180 s, about
 // 56.64 ms), resolved to 1/22 of a tick, queued on the tone device at most two sounds ahead
 // of what is heard. Main thread only.
@@ -19,8 +25,8 @@ class ToneOutput {
   // negative duration (negative zero too) or one that rounds to 65536 ticks or more. A
   // duration of exactly 0 stops all sound at once. A duration of at most 1/44 tick queues
   // nothing. Otherwise it waits for room in the queue, then raises RunError(5) for a
-  // frequency of 1 to 36 or below 0 (0 and 32767 are silent), and queues n + n/2 steps for
-  // n = durationTicks x 22 rounded half to even.
+  // frequency of 1 to 36 or below 0 (0 and 32767 are silent), and queues
+  // toneStepsFor(durationTicks) steps.
   void tone(std::int16_t frequency, float durationTicks);
   // A silent interval: tone(kSilence, durationTicks).
   void silence(float durationTicks) { tone(kSilence, durationTicks); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 enum class OpenMode {
   Read,       // reading only; a missing file is error 53
@@ -33,11 +34,14 @@ class File {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // Opens a regular file. A folder, a FIFO or a device is refused with 75 without waiting
+  // for it (a FIFO without a writer would block the open), and never read.
   virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
-  // Replaces `to` by `from` in one step.
-  virtual void rename(const std::string& from, const std::string& to) = 0;
+  // Replaces the whole content of the file at `path` by `bytes` in one step, creating a
+  // missing file. A symbolic link is written through; the file keeps its mode, owner and
+  // hard links; a read-only file or one that is not a regular file is refused and kept. On a
+  // failure the file is left as it was and nothing else remains. See replaceFileContent.
+  virtual void replace(const std::string& path, std::string_view bytes) = 0;
   // Removes a file; a missing one is no error.
   virtual void remove(const std::string& path) = 0;
-  // Flushes the directory holding `path`, so that a rename in it survives a crash.
-  virtual void syncDirectoryOf(const std::string& path) = 0;
 };

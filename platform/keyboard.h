@@ -28,4 +28,10 @@ class Keyboard {
   virtual bool waitForNewKey(Cycles deadline) = 0;
   // Drops every key press typed ahead.
   virtual void discardWaiting() = 0;
+  // Reads what has been typed so far, so that it gets its arrival time; takes nothing and
+  // never waits. For keyboards that learn of a key only when asked.
+  virtual void noteArrivals() {}
+  // When the key last taken went down, where the keyboard knows it; otherwise nothing, and
+  // the moment it was taken stands for it.
+  virtual std::optional<Cycles> lastTakenArrival() const { return std::nullopt; }
 };

@@ -7,11 +7,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libncurses-dev libasound2-dev
+  libncurses-dev libasound2-dev libsndfile1-dev
   hamradio-files
 )
 if [ "${1:-}" = --tests ]; then
-  packages+=(libgtest-dev libbenchmark-dev tmux morse2ascii man-db)
+  packages+=(libgtest-dev libbenchmark-dev tmux morse2ascii man-db sox)
 fi
 
 missing=()

@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
   { cat "$work/cpack.log" >&2; fail "cpack could not make the package"; }
 deb=$(ls "$work"/out/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libncursesw6 libasound2 libstdc++6; do
+for library in libncursesw6 libasound2 libsndfile1 libstdc++6; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = hamradio-files ] || fail "hamradio-files is not recommended"
@@ -21,10 +21,11 @@ root="$work/root"
 dpkg -x "$deb" "$root"
 "$root/usr/bin/dovivod2" --version | grep -qx "dovivod2 [0-9.]*" || fail "dovivod2 --version"
 "$root/usr/bin/dovivod2-mkped" --help | grep -q "Usage: dovivod2-mkped" || fail "dovivod2-mkped --help"
-for page in dovivod2 dovivod2-mkped; do
+"$root/usr/bin/dovivod2-stats" --help | grep -q "Usage: dovivod2-stats" || fail "dovivod2-stats --help"
+for page in dovivod2 dovivod2-mkped dovivod2-stats; do
   file="$root/usr/share/man/man1/$page.1"
   [ -f "$file" ] || [ -f "$file.gz" ] || fail "no man page $page"
   [ -f "$file" ] || file="$file.gz"
   MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^NAME" || fail "man -l $page shows no NAME section"
 done
-echo "package $(basename "$deb"): both programs and man pages run from the scratch root"
+echo "package $(basename "$deb"): the programs and man pages run from the scratch root"

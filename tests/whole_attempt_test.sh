@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real trainer in a real terminal (a tmux pane of 80x25), without sound: the
-# introduction, a first run that creates the settings, one whole attempt, and "n".
+# introduction, a first run that creates the settings, one whole attempt, and "n". Without
+# --history nothing is written outside the current folder.
 set -euo pipefail
 bin=$(realpath "$1")
 
@@ -10,8 +11,9 @@ work=$(mktemp -d)
 on_exit='rm -rf "$work"'
 
 printf '%-12s    %-12s    %-12s    %-12s    %-12s    ' TEST TEST TEST TEST TEST > "$work/Calls.ped"
+mkdir "$work/home" "$work/data"
 
-tmux_start "cd '$work' && '$bin' --no-sound Calls.ped,3; echo \$? > status; sleep 30"
+tmux_start "cd '$work' && HOME='$work/home' XDG_DATA_HOME='$work/data' '$bin' --no-sound Calls.ped,3; echo \$? > status; sleep 30"
 
 waitFor "Programma per trasmettere nominativi casuali tratti da PED versione 4,"
 waitFor "con adattamento automatico della velocità secondo gli errori inferiori"
@@ -42,4 +44,6 @@ screen | grep -qF "Tentativi=  1" || fail "the last screen is gone"
 # tone 800, dotTicks 1.0 - 0.01, evaluation 100, best speed 109.2, score 0
 expected=$(printf '%-14s%-14s%-14s%-14s%-14s' ' 800 ' ' .99 ' ' 100 ' ' 109.2 ' ' 0 ')
 [ "$(cat "$work/zovuvad3.cfg")" = "$expected" ] || fail "saved: [$(cat "$work/zovuvad3.cfg")]"
+written=$(find "$work/home" "$work/data" -mindepth 1)
+[ -z "$written" ] || fail "files written: $written"
 echo "whole attempt: ok"

@@ -5,18 +5,27 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "exercise/exercise.h"
+#include "exercise/history_recorder.h"
+#include "files/history_format.h"
+#include "platform/linux/alsa_tone_device.h"
+#include "platform/linux/history_file.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_terminal.h"
 #include "platform/linux/posix_file_system.h"
+#include "platform/linux/session_recorder.h"
 #include "platform/linux/silent_tone_device.h"
 #include "platform/linux/sound.h"
+#include "platform/linux/sound_file_writer.h"
+#include "platform/linux/terminating_signals.h"
 #include "trainer/trainer_options.h"
 
 int main(int argc, char** argv) {
+  ignoreWriteSignals();  // a broken sound pipe or a full file is a failing write, not an end
   const Command command = parseCommandLine({argv + 1, argv + argc});
   if (command.kind == CommandKind::kHelp) {
     std::fputs(kTrainerHelp, stdout);
@@ -32,12 +41,26 @@ int main(int argc, char** argv) {
   }
   const TrainerOptions& options = command.options;
 
+  // The history is opened before anything else is taken over, so a refusal is a plain
+  // message on the terminal as it was.
+  std::unique_ptr<HistoryFile> historyFile;
+  std::optional<HistoryRecorder> history;
+  if (options.historyFile && namesAnExercise(options)) {
+    try {
+      historyFile = std::make_unique<HistoryFile>(*options.historyFile, historyPreamble());
+    } catch (const HistoryFile::OpenFailed& e) {
+      std::fprintf(stderr, "dovivod2: %s\n", e.what());
+      return kExitError;
+    }
+    history.emplace(*historyFile, static_cast<long>(::getpid()), historyOptionsText(options));
+  }
+
   LinuxClock clock;
   // The usage text needs no sound: a device is opened only for an exercise.
   std::unique_ptr<ToneDevice> tones;
   if (options.sound && namesAnExercise(options)) {
     try {
-      tones = openSoundDevice(options.device, clock);
+      tones = openSoundDevice(options.device, clock, options.toneShape);
     } catch (const SoundUnavailable& e) {
       std::fprintf(stderr,
                    "dovivod2: no usable sound device (%s).\n"
@@ -50,13 +73,36 @@ int main(int argc, char** argv) {
     tones = std::make_unique<SilentToneDevice>(clock);
   }
 
+  // The recording hears what the device is given, with or without sound.
+  std::unique_ptr<SoundFileWriter> recordingFile;
+  std::unique_ptr<SessionRecorder> recorder;
+  if (!options.recordPath.empty() && namesAnExercise(options)) {
+    // At the sound card's own rate, so that the file holds the samples it plays.
+    unsigned rate = SessionRecorder::kSampleRate;
+    if (const auto* card = dynamic_cast<const AlsaToneDevice*>(tones.get()))
+      rate = card->sampleRate();
+    try {
+      recordingFile =
+          std::make_unique<SoundFileWriter>(options.recordPath, rate, options.recordLabelsPath);
+    } catch (const RecordingRefused& e) {
+      std::fprintf(stderr, "dovivod2: %s\n", e.what());
+      return kExitError;
+    }
+    recorder = std::make_unique<SessionRecorder>(*tones, clock, options.toneShape, *recordingFile,
+                                                 options.recordGapSeconds);
+  }
+  ToneDevice& heard = recorder ? static_cast<ToneDevice&>(*recorder) : *tones;
+
   int status = kExitError;
   try {
     LinuxTerminal terminal(clock);
     PosixFileSystem files;
     ProcessInfo process{options.arguments, ::isatty(0) && ::isatty(1)};
-    Platform platform{terminal, terminal, *tones, clock, files, process};
+    Platform platform{terminal, terminal, heard, clock, files, process};
     Exercise exercise(platform);
+    exercise.farnsworthCpm = options.farnsworthCpm;
+    exercise.callsignObserver = recorder.get();
+    if (history) exercise.recordHistoryTo(*history);
     try {
       exercise.run();
     } catch (const ProgramExit& end) {
@@ -66,5 +112,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dovivod2: %s\n", e.what());
     return kExitError;
   }
+  // Said once the terminal is given back: the exercise itself went on undisturbed.
+  if (history && history->failed())
+    std::fprintf(stderr, "dovivod2: stopped recording the history in %s: %s\n",
+                 historyFile->path().c_str(), historyFile->failure().c_str());
+  recorder.reset();  // the last sound and the header, before the report
+  if (recordingFile && !recordingFile->failure().empty())
+    std::fprintf(stderr, "dovivod2: %s\n", recordingFile->failure().c_str());
   return status;
 }

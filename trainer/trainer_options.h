@@ -6,9 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/tone_synthesiser.h"
+
 struct TrainerOptions {
   std::string device = "default";
   bool sound = true;
+  // --tone and --rise: the sound of the tones.
+  ToneShape toneShape;
+  // --farnsworth: the speed of the characters themselves, in characters per minute; 0 when
+  // the gaps between characters follow the exercise's speed.
+  float farnsworthCpm = 0;
+  // --record, --record-gap, --record-labels: the session written to a sound file (no path:
+  // none), silences longer than the gap shortened to it (0: kept whole), and a label track.
+  std::string recordPath;
+  double recordGapSeconds = 2;
+  std::string recordLabelsPath;
+  // Where every typed answer is recorded: set by --history (the default file) or
+  // --history-file FILE; empty (no history) otherwise.
+  std::optional<std::string> historyFile;
   // What follows the options: the callsign argument as the exercise reads it.
   std::vector<std::string> arguments;
 };
@@ -27,6 +42,13 @@ Command parseCommandLine(const std::vector<std::string>& args);
 
 // The exercise needs a callsign argument with a comma; anything else shows the usage screen.
 bool namesAnExercise(const TrainerOptions& options);
+
+// The options that change what is heard, as «tone=sine,rise=5,farns=125»; empty when the
+// trainer sounds as it always does.
+std::string soundOptionsText(const TrainerOptions& options);
+// The opt-in options in force that change what is trained, for the history's opts column:
+// their names joined by commas, "-" when there are none.
+std::string historyOptionsText(const TrainerOptions& options);
 
 extern const char kTrainerVersion[];
 extern const char kTrainerHelp[];

@@ -7,6 +7,7 @@
 #include <cstdarg>
 
 #include "platform/linux/sound.h"
+#include "platform/linux/terminating_signals.h"
 
 namespace {
 
@@ -39,18 +40,22 @@ const char* stateName(snd_pcm_t* pcm) { return snd_pcm_state_name(snd_pcm_state(
 
 }  // namespace
 
-AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock)
+AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock,
+                               ToneShape shape)
     : deviceName_(deviceName), clock_(clock) {
   silenceAlsaMessages();
   std::string problem = openStream();
   if (!problem.empty()) throw SoundUnavailable(problem);
   // The silence before a run fills the buffer: the stream starts on it (start threshold)
   // before the run's first element is due.
-  synth_ = ToneSynthesiser(rate_, bufferFrames_);
+  synth_ = ToneSynthesiser(rate_, bufferFrames_, shape);
   stepFrames_ = synth_.framesForSteps(1);
   history_.assign(static_cast<std::size_t>(bufferFrames_ + periodFrames_), 0);
   reportedAt_ = clock_.now();
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    leaveSignalsToTheMainThread();  // whose handler gives the terminal back
+    run();
+  });
 }
 
 std::string AlsaToneDevice::openStream() {
@@ -143,13 +148,10 @@ void AlsaToneDevice::report(std::int64_t pending, bool running) {
   reportedAt_ = clock_.now();
 }
 
-bool AlsaToneDevice::mayQueue() {
+bool AlsaToneDevice::mayQueue(std::int64_t gate) {
   const std::int64_t heard = heardFrame();
   // Too little queued ahead of the ear to keep the device fed: go on at once.
   if (lastEnd_ - heard < kFedPeriods * periodFrames_) return true;
-  // The sound the wait is about: the one before the last queued, or the last when it is
-  // the only one still to be heard. The program goes on once it has one step left.
-  const std::int64_t gate = previousEnd_ > heard ? previousEnd_ : lastEnd_;
   return gate - heard <= stepFrames_;
 }
 
@@ -157,7 +159,7 @@ bool AlsaToneDevice::waitIsOver() {
   if (lost_) return true;
   switch (waiting_) {
     case Wait::kRoom:
-      return mayQueue();
+      return mayQueue(roomGate_);
     case Wait::kIdle:
       return lastEnd_ <= heardFrame();
     case Wait::kDrop:
@@ -182,12 +184,19 @@ void AlsaToneDevice::raiseIfLost() {
 void AlsaToneDevice::waitForRoom() {
   std::unique_lock lock(mutex_);
   raiseIfLost();
+  // The sound the wait is about, chosen as the call comes: the one before the last queued,
+  // or the last when it is the only one still to be heard. The program goes on once that
+  // sound is down to its last step, or past it: where the heard position moves in strides
+  // longer than a step (a stream that only reports what it took), the step itself is seen
+  // rarely, and waiting on for the next sound would return a whole sound late.
+  const std::int64_t heardAtCall = heardFrame();
+  const std::int64_t gate = previousEnd_ > heardAtCall ? previousEnd_ : lastEnd_;
+  roomGate_ = gate;
   waiting_ = Wait::kRoom;
-  while (!mayQueue()) {
+  while (!mayQueue(gate)) {
     // The audio thread wakes this wait when its reports open it; in between, the estimate
     // of when the ear reaches the gate (or falls short of the fed periods) ends it.
     const std::int64_t heard = heardFrame();
-    const std::int64_t gate = previousEnd_ > heard ? previousEnd_ : lastEnd_;
     const std::int64_t toGate = gate - stepFrames_ - heard;
     const std::int64_t toFed = lastEnd_ - kFedPeriods * periodFrames_ - heard;
     const Cycles wait =

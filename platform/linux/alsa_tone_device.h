@@ -39,8 +39,9 @@ struct _snd_pcm;  // ALSA's PCM handle (snd_pcm_t)
 class AlsaToneDevice : public ToneDevice {
  public:
   // Opens and sets up the stream and starts the audio thread. Silences ALSA's messages
-  // first. Raises SoundUnavailable when the device cannot be opened or set up.
-  AlsaToneDevice(const std::string& deviceName, SystemClock& clock);
+  // first. Raises SoundUnavailable when the device cannot be opened or set up. Tones sound
+  // in `shape`.
+  AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape = {});
   // Drops whatever is queued or buffered, stops the audio thread and closes the device.
   ~AlsaToneDevice() override;
   AlsaToneDevice(const AlsaToneDevice&) = delete;
@@ -65,7 +66,9 @@ class AlsaToneDevice : public ToneDevice {
   std::int64_t heardFrame();
   // Records what the stream still holds as the audio thread last measured it. Lock held.
   void report(std::int64_t pending, bool running);
-  bool mayQueue();
+  // Whether the program may queue its next sound, waiting on the sound that ends at `gate`.
+  // Lock held.
+  bool mayQueue(std::int64_t gate);
   // Whether the wait the main thread is in is over. Lock held.
   bool waitIsOver();
   void wakeMainIfDone();
@@ -113,6 +116,7 @@ class AlsaToneDevice : public ToneDevice {
   std::string lostReason_;
   bool dropRequested_ = false;
   Wait waiting_ = Wait::kNothing;
+  std::int64_t roomGate_ = -1;  // the end of the sound that the wait for room is about
   std::atomic<bool> quit_{false};
   SoundTrace trace_;
   std::thread thread_;

@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,88 +23,13 @@
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/sound.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/paced_capture.h"
 #include "testing/sample_stretches.h"
 #include "testing/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Makes ALSA's "default" a file device that writes into a named pipe, and drains the pipe at
-// the pace of a sound card, so that the real output can be captured with no sound card.
-class PacedCapture {
- public:
-  explicit PacedCapture(unsigned rate) : rate_(rate) {
-    const fs::path fifo = dir_ / "capture.fifo";
-    mkfifo(fifo.c_str(), 0600);
-    fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    // A small pipe, so that the writer is held to the reader's pace.
-    fcntl(fd_, F_SETPIPE_SZ, 4096);
-    std::ofstream(dir_ / "alsa.conf") << "pcm.!default { type file; slave.pcm { type null } file \""
-                                      << fifo.string() << "\" format \"raw\" }\n";
-    // The configuration is read at the first open; drop any read before.
-    snd_config_update_free_global();
-    setenv("ALSA_CONFIG_PATH", (dir_ / "alsa.conf").c_str(), 1);
-    reader_ = std::thread([this] { drain(); });
-  }
-  ~PacedCapture() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    close(fd_);
-    unsetenv("ALSA_CONFIG_PATH");
-    snd_config_update_free_global();
-  }
-
-  // The samples written, once the device has been closed.
-  std::vector<std::int16_t> samples() {
-    reader_.join();
-    std::vector<std::int16_t> out(bytes_.size() / 2);
-    std::memcpy(out.data(), bytes_.data(), out.size() * 2);
-    return out;
-  }
-  std::size_t bytesSoFar() const { return received_; }
-  const fs::path& dir() const { return scratch_.folder(); }
-
- private:
-  void drain() {
-    using Clock = std::chrono::steady_clock;
-    const double bytesPerSecond = rate_ * 2.0;
-    Clock::time_point start{};
-    char buffer[4096];
-    for (;;) {
-      if (stop_) return;
-      std::size_t allowed = sizeof buffer;
-      if (!bytes_.empty()) {
-        double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        double due = elapsed * bytesPerSecond - static_cast<double>(bytes_.size());
-        allowed = static_cast<std::size_t>(std::clamp(due, 0.0, double(sizeof buffer)));
-      }
-      if (allowed < 2) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
-      }
-      ssize_t got = read(fd_, buffer, allowed & ~std::size_t{1});
-      if (got > 0) {
-        if (bytes_.empty()) start = Clock::now();
-        bytes_.insert(bytes_.end(), buffer, buffer + got);
-        received_ = bytes_.size();
-      } else if (got == 0 && !bytes_.empty()) {
-        return;  // the writer closed the device
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
-  }
-
-  unsigned rate_;
-  ScratchFolder scratch_{"capture"};
-  const fs::path& dir_ = scratch_.folder();
-  int fd_ = -1;
-  std::atomic<bool> stop_{false};
-  std::atomic<std::size_t> received_{0};
-  std::vector<char> bytes_;
-  std::thread reader_;
-};
 
 // What the keyer queues for a callsign, in (frequency, steps), taken from the simulation.
 std::vector<SilentToneDevice::Sound> sendingOf(std::string_view callsign, float dotTicks) {
@@ -257,6 +183,74 @@ TEST(AlsaToneDevice, StopAllAndClosingDropWhatIsQueued) {
   // Each tone was cut after about 0.2 s and what the device still held.
   EXPECT_LT(stretches[0].length, 48000 / 2);
   EXPECT_LT(stretches[2].length, 48000 / 2);
+}
+
+// The moments the keyer returns and the bell rings, measured in what the capture has heard,
+// against the timing rule of the tone output (as the simulation keeps it).
+TEST(AlsaToneDevice, KeyerReturnsAndTheBellRingsInStepWithWhatIsHeard) {
+  // At the slowest speed every sound (a dot is about 170 ms) is longer than the allowance
+  // below, so a device that ran one sound further ahead of the ear would show.
+  const char* callsign = "TE";
+  const float dotTicks = 2.99f;
+  Cycles expectedReturn = 0;
+  Cycles expectedBell = 0;
+  {
+    SimPlatform sim;
+    MorseTable table;
+    table.load();
+    ToneOutput tones{sim.tones, sim.screen};
+    Keyer{table, tones}.sendCallsign(callsign, 750, dotTicks);
+    expectedReturn = sim.clock.now();
+    tones.beep();
+    expectedBell = sim.screen.bells().at(0);
+  }
+
+  PacedCapture capture(48000);
+  std::int64_t heardAtReturn = 0;
+  std::int64_t pipedAtReturn = 0;
+  std::int64_t heardAtBell = 0;
+  std::int64_t pipedAtBell = 0;
+  unsigned rate = 0;
+  {
+    LinuxClock clock;
+    AlsaToneDevice device("default", clock);
+    rate = device.sampleRate();
+    SimScreen screen(clock);
+    ToneOutput tones{device, screen};
+    MorseTable table;
+    table.load();
+    Keyer{table, tones}.sendCallsign(callsign, 750, dotTicks);
+    heardAtReturn = static_cast<std::int64_t>(capture.bytesSoFar() / 2);
+    pipedAtReturn = static_cast<std::int64_t>(capture.bytesInPipe() / 2);
+    tones.beep();
+    heardAtBell = static_cast<std::int64_t>(capture.bytesSoFar() / 2);
+    pipedAtBell = static_cast<std::int64_t>(capture.bytesInPipe() / 2);
+  }
+  ASSERT_EQ(rate, 48000u);
+  const std::vector<std::int16_t> samples = capture.samples();
+  // Time on the device is counted from its first tone (a short silence may go before it).
+  const auto firstTone =
+      std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; }) -
+      samples.begin();
+  const auto frameOf = [&](Cycles t) {
+    return firstTone + static_cast<std::int64_t>(
+                           std::llround(static_cast<double>(t) * rate / kCyclesPerSecond));
+  };
+  // A period of the device is about 10 ms. The capture hears later than the device can tell:
+  // the file device passes on only what lies a whole device buffer (about 50 ms) behind
+  // the newest frame written, and the pipe holds what the pacer has not drained yet. Both
+  // are allowed on the early side; on the late side only the periods.
+  const std::int64_t period = rate / 100;
+  const std::int64_t heldByTheFileDevice = rate * 6 / 100;
+  const auto expectInStep = [&](const char* moment, std::int64_t heard, std::int64_t piped,
+                                Cycles expected) {
+    const std::int64_t lead = frameOf(expected) - heard;
+    EXPECT_LE(lead, piped + heldByTheFileDevice + 2 * period)
+        << moment << " came " << lead << " frames before the ear got there";
+    EXPECT_GE(lead, -2 * period) << moment << " came " << -lead << " frames late";
+  };
+  expectInStep("the keyer's return", heardAtReturn, pipedAtReturn, expectedReturn);
+  expectInStep("the bell", heardAtBell, pipedAtBell, expectedBell);
 }
 
 TEST(AlsaToneDevice, NoSuchDeviceRaisesSoundUnavailableAndPrintsNothing) {

@@ -1,6 +1,7 @@
 #include "platform/linux/file_errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 int fileErrorNumber(int errnoValue, bool directoryMissing) {
   switch (errnoValue) {
@@ -39,4 +40,56 @@ int fileErrorNumber(int errnoValue, bool directoryMissing) {
     default:
       return 57;
   }
+}
+
+std::string fileErrorReason(int errnoValue) {
+  switch (errnoValue) {
+    case ENOENT:
+      return "il file non esiste";
+    case ENOTDIR:
+      return "un elemento del percorso non \x8A una cartella";
+    case ELOOP:
+      return "troppi collegamenti simbolici";
+    case ENAMETOOLONG:
+      return "nome troppo lungo";
+    case ENOSPC:
+      return "spazio esaurito sul disco";
+    case EDQUOT:
+      return "quota del disco esaurita";
+    case EFBIG:
+      return "file troppo grande";
+    case EMFILE:
+    case ENFILE:
+      return "troppi file aperti";
+    case EROFS:
+      return "file system in sola lettura";
+    case ETXTBSY:
+    case EBUSY:
+      return "file in uso";
+    case EPERM:
+      return "operazione non permessa";
+    case EACCES:
+      return "accesso negato";
+    case EISDIR:
+      return "\x8A una cartella";
+    case EIO:
+      return "errore di lettura o scrittura del supporto";
+    case ENXIO:
+    case ENODEV:
+      return "dispositivo non disponibile";
+    default:
+      // A rare case: the C library's own words, in the locale's language.
+      return std::strerror(errnoValue);
+  }
+}
+
+RunError fileError(int errnoValue, const std::string& path, bool directoryMissing) {
+  const std::string reason = errnoValue == ENOENT && directoryMissing
+                                 ? "una cartella del percorso non esiste"
+                                 : fileErrorReason(errnoValue);
+  return RunError(fileErrorNumber(errnoValue, directoryMissing), path + ": " + reason);
+}
+
+RunError notARegularFileError(const std::string& path) {
+  return RunError(75, path + ": non \x8A un file normale (cartella, FIFO o dispositivo)");
 }

@@ -21,6 +21,7 @@
 #include "platform/key_codes.h"
 #include "platform/linux/cp437.h"
 #include "platform/linux/terminal_key_table.h"
+#include "platform/linux/terminating_signals.h"
 
 namespace {
 
@@ -38,9 +39,10 @@ std::size_t restoreLength = 0;
 volatile std::sig_atomic_t resized = 0;
 int resizePipe[2] = {-1, -1};
 
-constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kCrashSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-struct sigaction previousActions[NSIG];
+struct sigaction previousResizeAction;
+// The terminal's own sequences for the reverse marks of the reprinted last screen.
+char reverseOn[64];
+char reverseOff[64];
 
 void onResize(int) {
   int saved = errno;
@@ -63,6 +65,12 @@ void writeAll(int fd, const char* data, std::size_t length) {
 const char* capability(const char* name) {
   char* s = tigetstr(name);
   return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+void copyCapability(char (&to)[64], const char* name) {
+  const char* s = capability(name);
+  to[0] = '\0';
+  if (s != nullptr && std::strlen(s) < sizeof to) std::strcpy(to, s);
 }
 
 void appendRestore(const char* s) {
@@ -104,12 +112,33 @@ void setUpLocale() {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+std::string terminalType() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' ? term : "(TERM not set)";
+}
+
+// A terminal without cup (dumb, a printing terminal, an editor's shell buffer) would put every
+// row on the one line: refused before anything is drawn.
+void refuseTerminalWithoutCursorAddressing() {
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return;  // newterm says why
+  const bool addressable = capability("cup") != nullptr;
+  del_curterm(cur_term);
+  if (!addressable) {
+    throw std::runtime_error("the terminal of type " + terminalType() +
+                             " cannot place the cursor; the trainer needs a full-screen "
+                             "terminal of 80x25 or more, such as xterm, the Linux console, "
+                             "tmux or screen, with TERM set to its type");
+  }
+}
+
 }  // namespace
 
 LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   if (active != nullptr) throw std::runtime_error("the terminal is already set up");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw std::runtime_error("standard input and output must both be a terminal");
+  refuseTerminalWithoutCursorAddressing();
   if (pipe2(resizePipe, O_NONBLOCK | O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("cannot set up the terminal: ") + std::strerror(errno));
   setUpLocale();
@@ -118,9 +147,7 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   if (screen_ == nullptr) {
     close(resizePipe[0]);
     close(resizePipe[1]);
-    const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot set up the terminal of type ") +
-                             (term != nullptr ? term : "(TERM not set)"));
+    throw std::runtime_error("cannot set up the terminal of type " + terminalType());
   }
   raw();  // Ctrl+C, Ctrl+S, Ctrl+\ come as keys
   noecho();
@@ -148,6 +175,8 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   }
   appendRestore(capability("rmkx"));
   appendRestore(capability("rmcup"));
+  copyCapability(reverseOn, "rev");
+  copyCapability(reverseOff, "sgr0");
 
   active = this;
   static bool atExitRegistered = false;
@@ -155,13 +184,8 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = onResize;
-  sigaction(SIGWINCH, &action, &previousActions[SIGWINCH]);
-  action.sa_handler = leaveOnSignal;
-  sigfillset(&action.sa_mask);  // no second way out while the first gives the terminal back
-  for (int s : kExitSignals) sigaction(s, &action, &previousActions[s]);
-  // Reset to the default on entry and not blocked, so that raising it again takes effect.
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int s : kCrashSignals) sigaction(s, &action, &previousActions[s]);
+  sigaction(SIGWINCH, &action, &previousResizeAction);
+  installTerminatingSignals(leaveOnSignal);
 
   resized = 1;  // draws everything, after waiting if the terminal is too small
   keepLargeEnough();
@@ -172,9 +196,8 @@ LinuxTerminal::~LinuxTerminal() { restore(); }
 void LinuxTerminal::restore() {
   if (restored_) return;
   restored_ = true;
-  for (int s : kExitSignals) sigaction(s, &previousActions[s], nullptr);
-  for (int s : kCrashSignals) sigaction(s, &previousActions[s], nullptr);
-  sigaction(SIGWINCH, &previousActions[SIGWINCH], nullptr);
+  restoreTerminatingSignals();
+  sigaction(SIGWINCH, &previousResizeAction, nullptr);
   if (const char* se = capability("Se")) {
     putp(se);
     std::fflush(stdout);
@@ -201,11 +224,9 @@ void LinuxTerminal::leaveOnSignal(int signal) {
     tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
     active->printLastScreen();
   }
-  for (int s : kCrashSignals) {
-    if (s == signal) {
-      raise(signal);  // the default action, reset on entry
-      return;
-    }
+  if (isFaultSignal(signal)) {
+    raise(signal);  // the default action, reset on entry
+    return;
   }
   _exit(128 + signal);
 }
@@ -213,10 +234,25 @@ void LinuxTerminal::leaveOnSignal(int signal) {
 std::size_t LinuxTerminal::lastScreenText(char* out, std::size_t size) const {
   std::size_t length = 0;
   std::size_t keep = 0;  // the end of the last row with anything on it
+  auto put = [&](const char* bytes, std::size_t n) {
+    if (length + n + 1 > size) return false;  // room for the row's line end stays
+    std::memcpy(out + length, bytes, n);
+    length += n;
+    return true;
+  };
   for (const auto& row : cells_) {
+    // A marked cell (any background but black) counts even when it holds a blank.
+    auto marked = [](const Cell& cell) { return cell.background != 0; };
     int end = kColumns;
-    while (end > 0 && unicodeFromCp437(row[end - 1].character) == U' ') --end;
+    while (end > 0 && unicodeFromCp437(row[end - 1].character) == U' ' && !marked(row[end - 1]))
+      --end;
+    bool reversed = false;
     for (int c = 0; c < end; ++c) {
+      if (marked(row[c]) != reversed) {
+        reversed = !reversed;
+        const char* change = reversed ? reverseOn : reverseOff;
+        if (!put(change, std::strlen(change))) return keep;
+      }
       char32_t u = unicodeFromCp437(row[c].character);
       char bytes[4];
       std::size_t n = 0;
@@ -231,11 +267,9 @@ std::size_t LinuxTerminal::lastScreenText(char* out, std::size_t size) const {
         bytes[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
         bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
       }
-      if (length + n + 1 > size) return keep;
-      std::memcpy(out + length, bytes, n);
-      length += n;
+      if (!put(bytes, n)) return keep;
     }
-    if (length + 1 > size) return keep;
+    if (reversed && !put(reverseOff, std::strlen(reverseOff))) return keep;
     out[length++] = '\n';
     if (end > 0) keep = length;
   }
@@ -243,7 +277,8 @@ std::size_t LinuxTerminal::lastScreenText(char* out, std::size_t size) const {
 }
 
 void LinuxTerminal::printLastScreen() const {
-  static char text[kRows * (kColumns * 3 + 1)];
+  // Every cell's character and a change of marks around it, at the longest.
+  static char text[kRows * (kColumns * (3 + 2 * sizeof reverseOn) + 1)];
   writeAll(STDOUT_FILENO, text, lastScreenText(text, sizeof text));
 }
 
@@ -296,11 +331,20 @@ void LinuxTerminal::flush() {
 
 void LinuxTerminal::showCursor() {
   move(cursorRow_ - 1, cursorColumn_ - 1);
-  curs_set(shape_ == CursorShape::Hidden ? 0 : shape_ == CursorShape::HalfBlock ? 2 : 1);
+  setVisibility(shape_ == CursorShape::Hidden ? 0 : shape_ == CursorShape::HalfBlock ? 2 : 1);
   if (shape_ != CursorShape::Hidden && cursorStyle(shape_) != shownStyle_) {
     shownStyle_ = cursorStyle(shape_);
     sendCursorStyle(shownStyle_);
   }
+}
+
+void LinuxTerminal::setVisibility(int visibility) {
+  if (visibility == visibility_) return;
+  // The "very visible" sequence of some terminals only changes the blinking (cvvis of tmux
+  // and screen) and does not show a hidden cursor: it is first shown the normal way.
+  if (visibility == 2 && visibility_ != 1) curs_set(1);
+  curs_set(visibility);
+  visibility_ = visibility;
 }
 
 bool LinuxTerminal::handleResize() {
@@ -324,7 +368,7 @@ void LinuxTerminal::keepLargeEnough() {
     erase();
     attrset(A_NORMAL);
     mvaddnstr(0, 0, message.c_str(), COLS);
-    curs_set(0);
+    setVisibility(0);
     refresh();
     sleepForInput(kNoDeadline);
     // Keys typed meanwhile stay queued, but Ctrl+C ends the program as an interrupt would:
@@ -374,12 +418,20 @@ void LinuxTerminal::setCursorShape(CursorShape shape) {
 void LinuxTerminal::ringBell() { beep(); }
 
 void LinuxTerminal::readInput() {
-  wint_t value = 0;
-  int status;
-  while ((status = get_wch(&value)) != ERR) {
-    if (status == KEY_CODE_YES && value == KEY_RESIZE) continue;  // the pipe tells us
-    if (auto key = decodeKey(KeyReport{status == KEY_CODE_YES, static_cast<std::uint32_t>(value)}))
+  // Bytes, not get_wch's characters: get_wch loses the bytes after one that is no UTF-8.
+  int value;
+  while ((value = getch()) != ERR) {
+    if (value == KEY_RESIZE) continue;  // the pipe tells us
+    std::optional<KeyPress> key;
+    if (value > 0xFF) {
+      key = decodeKey(KeyReport{true, static_cast<std::uint32_t>(value)});
+    } else if (auto character = utf8_.feed(static_cast<std::uint8_t>(value))) {
+      key = decodeKey(KeyReport{false, static_cast<std::uint32_t>(*character)});
+    }
+    if (key) {
       queue_.push_back(*key);
+      arrivals_.push_back(clock_.now());
+    }
   }
 }
 
@@ -414,6 +466,8 @@ std::optional<KeyPress> LinuxTerminal::takeKey() {
   if (queue_.empty()) return std::nullopt;
   KeyPress key = queue_.front();
   queue_.pop_front();
+  lastTakenArrival_ = arrivals_.front();
+  arrivals_.pop_front();
   return key;
 }
 
@@ -428,4 +482,5 @@ void LinuxTerminal::discardWaiting() {
   flushinp();
   readInput();
   queue_.clear();
+  arrivals_.clear();
 }

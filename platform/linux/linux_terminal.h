@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/keyboard.h"
+#include "platform/linux/utf8_assembler.h"
 #include "platform/screen.h"
 #include "platform/system_clock.h"
 
@@ -24,16 +25,18 @@ struct screen;  // ncurses' SCREEN
 // decodeKey into a queue; a lone Esc arrives after 25 ms. Waits sleep in poll().
 //
 // The terminal is given back as it was (modes, colours, cursor, the shell's screen) when the
-// object is destroyed, at exit(), on SIGINT, SIGTERM and SIGHUP (which then end the program
-// with status 128 + the signal's number) and on SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE and
-// SIGILL (which then take their default action). Afterwards the last screen is printed as
-// text on standard output, so that it stays readable in the terminal.
+// object is destroyed, at exit(), and on every signal that ends a program by default
+// (terminatingSignals): the program then ends with status 128 + the signal's number, the
+// fault signals (SIGSEGV, SIGABRT ...) through their default action. Afterwards the last
+// screen is printed as text on standard output, the marked (reverse) cells marked again, so
+// that it stays readable in the terminal.
 //
 // At most one at a time; main thread only.
 class LinuxTerminal : public Screen, public Keyboard {
  public:
   // Sets the terminal up. Raises std::runtime_error when standard input or output is not a
-  // terminal, when the terminal cannot be set up, or when one is already set up. Waits when
+  // terminal, when the terminal cannot be set up or cannot place the cursor (TERM=dumb),
+  // or when one is already set up. Waits when
   // the terminal is too small. `clock` converts the deadlines of the waits.
   explicit LinuxTerminal(SystemClock& clock);
   ~LinuxTerminal() override;
@@ -54,6 +57,9 @@ class LinuxTerminal : public Screen, public Keyboard {
   bool waitForKey(Cycles deadline) override;
   bool waitForNewKey(Cycles deadline) override;
   void discardWaiting() override;
+  void noteArrivals() override { readInput(); }
+  // When the program first read the key last taken from the terminal.
+  std::optional<Cycles> lastTakenArrival() const override { return lastTakenArrival_; }
 
  private:
   struct Cell {
@@ -74,6 +80,8 @@ class LinuxTerminal : public Screen, public Keyboard {
   void drawCell(int row, int column);
   void drawAll();
   void showCursor();
+  // curs_set's 0 hidden, 1 normal, 2 very visible, so that each state is shown.
+  void setVisibility(int visibility);
   // Waits (keys typed meanwhile are queued) while the terminal is smaller than 80x25; after
   // a change of size, draws everything again.
   void keepLargeEnough();
@@ -93,7 +101,11 @@ class LinuxTerminal : public Screen, public Keyboard {
   int cursorColumn_ = 1;
   CursorShape shape_ = CursorShape::Underline;
   int shownStyle_ = -1;             // the cursor style last sent to the terminal
+  int visibility_ = -1;             // curs_set's state last asked for; -1 not yet
   std::array<short, 256> pairs_{};  // colour pair of (foreground, background), 0 = none yet
   short nextPair_ = 1;
   std::deque<KeyPress> queue_;
+  std::deque<Cycles> arrivals_;  // beside queue_: when each key was read
+  std::optional<Cycles> lastTakenArrival_;
+  Utf8Assembler utf8_;  // typed bytes into characters
 };

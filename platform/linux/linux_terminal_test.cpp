@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
@@ -127,12 +128,31 @@ TEST(LinuxTerminalInTmux, KeysArriveAsPcKeyPresses) {
 // the line discipline's modes; the last screen stays readable.
 TEST(LinuxTerminalInTmux, GivesTheTerminalBackOnEveryWayOut) {
   struct Case {
-    const char* how;  // a key to type, or a signal to send
+    const char* how;  // "q" typed, or the name of the signal sent
+    int signal;
     const char* status;
   };
+  // Every signal that ends a program by default ends it with status 128 + N.
   const Case cases[] = {
-      {"q", "0\n"},     {"TERM", "143\n"}, {"INT", "130\n"},
-      {"HUP", "129\n"}, {"SEGV", "139\n"}, {"ABRT", "134\n"},
+      {"q", 0, "0\n"},
+      {"TERM", SIGTERM, "143\n"},
+      {"INT", SIGINT, "130\n"},
+      {"HUP", SIGHUP, "129\n"},
+      {"SEGV", SIGSEGV, "139\n"},
+      {"ABRT", SIGABRT, "134\n"},
+      {"BUS", SIGBUS, "135\n"},
+      {"QUIT", SIGQUIT, "131\n"},
+      {"USR1", SIGUSR1, "138\n"},
+      {"USR2", SIGUSR2, "140\n"},
+      {"ALRM", SIGALRM, "142\n"},
+      {"STKFLT", SIGSTKFLT, "144\n"},
+      {"XCPU", SIGXCPU, "152\n"},
+      {"VTALRM", SIGVTALRM, "154\n"},
+      {"PROF", SIGPROF, "155\n"},
+      {"IO", SIGIO, "157\n"},
+      {"PWR", SIGPWR, "158\n"},
+      {"RTMIN", SIGRTMIN, nullptr},  // numbered by the C library
+      {"RTMAX", SIGRTMAX, nullptr},
   };
   for (const auto& c : cases) {
     ChildRun run;
@@ -142,13 +162,15 @@ TEST(LinuxTerminalInTmux, GivesTheTerminalBackOnEveryWayOut) {
     std::string pid = run.pid();
     ASSERT_FALSE(pid.empty()) << run.tmux.screen();
     EXPECT_EQ(run.tmux.paneFormat("#{alternate_on} #{cursor_flag}"), "1 1") << c.how;
-    if (std::string(c.how) == "q") {
+    if (c.signal == 0) {
       run.tmux.sendKey("q");
     } else {
-      ASSERT_EQ(std::system(("kill -" + std::string(c.how) + " " + pid).c_str()), 0);
+      ASSERT_EQ(::kill(std::stoi(pid), c.signal), 0) << c.how;
     }
     ASSERT_TRUE(run.tmux.waitForLine(kEnded)) << c.how << "\n" << run.tmux.screen();
-    EXPECT_EQ(run.file("status"), c.status) << c.how;
+    EXPECT_EQ(run.file("status"),
+              c.status != nullptr ? c.status : std::to_string(128 + c.signal) + "\n")
+        << c.how;
     EXPECT_EQ(run.tmux.paneFormat("#{alternate_on} #{cursor_flag}"), "0 1") << c.how;
     std::string modes = " " + run.file("stty");
     for (char& ch : modes) ch = ch == '\n' ? ' ' : ch;
@@ -157,7 +179,25 @@ TEST(LinuxTerminalInTmux, GivesTheTerminalBackOnEveryWayOut) {
     // The last screen, printed on the shell's screen.
     EXPECT_TRUE(run.tmux.showsLine("child " + pid + " àè☺█")) << c.how << run.tmux.screen();
     EXPECT_TRUE(run.tmux.showsLine("discarded")) << c.how << "\n" << run.tmux.screen();
+    // with its reverse cells marked as they were
+    std::string marked = run.tmux.tmux("capture-pane -p -e -t =t:");
+    EXPECT_NE(marked.find("\x1b[7mreverse"), std::string::npos) << c.how << "\n" << marked;
   }
+}
+
+// A byte that is no UTF-8 (a Latin-1 terminal's, a line noise's) is dropped alone: the keys
+// typed with it in one burst arrive.
+TEST(LinuxTerminalInTmux, ABadByteInABurstIsDroppedAlone) {
+  ChildRun run;
+  ASSERT_TRUE(run.tmux.waitForLine("ready")) << run.tmux.screen();
+  run.tmux.sendKey("x");
+  ASSERT_TRUE(run.tmux.waitForLine("discarded")) << run.tmux.screen();
+  run.tmux.tmux("send-keys -t =t: -H 41 ff 42 43");  // A, a bad byte, B, C
+  EXPECT_TRUE(run.tmux.waitForLine("key 3: 67/46", 5)) << run.tmux.screen();
+  run.tmux.tmux("send-keys -t =t: -H c3 a0 e0 44");  // a valid "à", a cut-short lead, D
+  EXPECT_TRUE(run.tmux.waitForLine("key 5: 68/32", 5)) << run.tmux.screen();
+  run.tmux.sendKey("q");
+  EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
 }
 
 TEST(LinuxTerminalInTmux, WaitsWhileTheTerminalIsTooSmall) {

@@ -7,11 +7,10 @@
 #include <cerrno>
 
 #include "platform/linux/file_errors.h"
+#include "platform/linux/file_replacement.h"
 #include "platform/run_error.h"
 
 namespace {
-
-[[noreturn]] void raiseErrno(int err) { throw RunError(fileErrorNumber(err)); }
 
 std::string directoryOf(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -27,7 +26,7 @@ bool isDirectory(const std::string& path) {
 
 class PosixFile : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  PosixFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
@@ -90,7 +89,10 @@ class PosixFile : public File {
   }
 
  private:
+  [[noreturn]] void raiseErrno(int err) const { throw fileError(err, name_); }
+
   int fd_;
+  std::string name_;  // as the program named it, for the messages
 };
 
 }  // namespace
@@ -105,7 +107,8 @@ std::string PosixFileSystem::resolve(const std::string& path) const {
 std::unique_ptr<File> PosixFileSystem::open(const std::string& path, OpenMode mode) {
   if (path.empty()) throw RunError(52);
   std::string real = resolve(path);
-  int flags = O_CLOEXEC;
+  // Without O_NONBLOCK a FIFO would block the open until a writer (or reader) comes.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case OpenMode::Read:
       flags |= O_RDONLY;
@@ -117,34 +120,41 @@ std::unique_ptr<File> PosixFileSystem::open(const std::string& path, OpenMode mo
       flags |= O_WRONLY | O_CREAT | O_EXCL;
       break;
   }
+  if (mode != OpenMode::Read) {
+    // Emptying a device or opening a FIFO for writing is refused before it is tried.
+    struct stat info {};
+    if (::stat(real.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      if (mode == OpenMode::CreateNew) throw fileError(EEXIST, path);
+      throw notARegularFileError(path);
+    }
+  }
   int fd;
   do {
     fd = ::open(real.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     int err = errno;
-    throw RunError(fileErrorNumber(err, err == ENOENT && !isDirectory(directoryOf(real))));
+    throw fileError(err, path, err == ENOENT && !isDirectory(directoryOf(real)));
   }
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) {
+    int err = errno;
     ::close(fd);
-    throw RunError(fileErrorNumber(EISDIR));
+    throw fileError(err, path);
   }
-  return std::make_unique<PosixFile>(fd);
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw notARegularFileError(path);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<PosixFile>(fd, path);
 }
 
-void PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  if (::rename(resolve(from).c_str(), resolve(to).c_str()) != 0) raiseErrno(errno);
+void PosixFileSystem::replace(const std::string& path, std::string_view bytes) {
+  if (path.empty()) throw RunError(52);
+  replaceFileContent(resolve(path), bytes, path);
 }
 
 void PosixFileSystem::remove(const std::string& path) {
-  if (::unlink(resolve(path).c_str()) != 0 && errno != ENOENT) raiseErrno(errno);
-}
-
-void PosixFileSystem::syncDirectoryOf(const std::string& path) {
-  int fd = ::open(directoryOf(resolve(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // nothing more can be done for the rename's durability
-  while (::fsync(fd) != 0 && errno == EINTR) {
-  }
-  ::close(fd);
+  if (::unlink(resolve(path).c_str()) != 0 && errno != ENOENT) throw fileError(errno, path);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/linux/alsa_tone_device.h"
 
-std::unique_ptr<ToneDevice> openSoundDevice(const std::string& deviceName, SystemClock& clock) {
-  return std::make_unique<AlsaToneDevice>(deviceName, clock);
+std::unique_ptr<ToneDevice> openSoundDevice(const std::string& deviceName, SystemClock& clock,
+                                            ToneShape shape) {
+  return std::make_unique<AlsaToneDevice>(deviceName, clock, shape);
 }

@@ -10,8 +10,8 @@
 // Turns the terminal's key reports, as ncurses delivers them, into the PC key presses of
 // platform/key_codes.h. Pure: no terminal is needed.
 
-// One report of ncurses' get_wch: a key code (get_wch answered KEY_CODE_YES) or a typed
-// character (OK), a Unicode code point.
+// One key report of ncurses: a key code (above 255 from getch) or a typed character, a
+// Unicode code point assembled from the typed bytes.
 struct KeyReport {
   bool isKeyCode = false;
   std::uint32_t value = 0;

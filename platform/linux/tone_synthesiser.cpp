@@ -1,11 +1,15 @@
 #include "platform/linux/tone_synthesiser.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/system_clock.h"
 
-ToneSynthesiser::ToneSynthesiser(unsigned sampleRate, std::int64_t runLeadFrames)
-    : sampleRate_(sampleRate), runLeadFrames_(runLeadFrames) {}
+ToneSynthesiser::ToneSynthesiser(unsigned sampleRate, std::int64_t runLeadFrames, ToneShape shape)
+    : sampleRate_(sampleRate),
+      runLeadFrames_(runLeadFrames),
+      shape_(shape),
+      riseFrames_(std::llround(shape.riseMs * sampleRate / 1000.0)) {}
 
 std::int64_t ToneSynthesiser::framesForSteps(std::int64_t steps) const {
   // steps x 2048 / 1193180 s x rate, rounded to the nearest frame in integers.
@@ -29,11 +33,80 @@ std::int64_t ToneSynthesiser::enqueue(std::int16_t frequency, std::uint16_t step
     s.period = (kCyclesPerSecond / frequency) * sampleRate_;
   }
   queuedEnd_ = s.endFrame;
-  if (s.endFrame > s.startFrame) queue_.push_back(s);
+  if (s.endFrame <= s.startFrame) return s.endFrame;
+  if (!shape_.isPlain()) {
+    // The edges of the tone before, whose fall has not begun (the run goes on), are fitted
+    // to what follows it.
+    Sound* before = nullptr;
+    if (!queue_.empty() && queue_.back().period != 0 && queue_.back().endFrame == s.startFrame)
+      before = &queue_.back();
+    if (s.period != 0) {
+      s.rise = std::min(riseFrames_, s.endFrame - s.startFrame);
+      if (before) {
+        // Back to back: one fades out while the other fades in.
+        s.rise = std::min(s.rise, before->fall);
+        before->fall = s.rise;
+      }
+      s.fall = s.rise;
+      ringingEnd_ = s.endFrame + s.fall;
+    } else if (before) {
+      before->fall = std::min(before->fall, s.endFrame - s.startFrame);
+      ringingEnd_ = before->endFrame + before->fall;
+    }
+  }
+  queue_.push_back(s);
   return s.endFrame;
 }
 
+double ToneSynthesiser::shapedValue(Sound& s, std::int64_t frame) const {
+  const double pi = 3.14159265358979323846;
+  double level = 1;
+  if (frame < s.startFrame + s.rise) {
+    level = 0.5 * (1 - std::cos(pi * static_cast<double>(frame - s.startFrame) /
+                                static_cast<double>(s.rise)));
+  } else if (frame >= s.endFrame) {
+    level =
+        0.5 *
+        (1 + std::cos(pi * static_cast<double>(frame - s.endFrame) / static_cast<double>(s.fall)));
+  }
+  double wave = 0;
+  if (shape_.waveform == ToneShape::Waveform::kSine) {
+    wave = kSineAmplitude *
+           std::sin(2 * pi * static_cast<double>(s.phase) / static_cast<double>(s.period));
+  } else {
+    wave = 2 * s.phase < s.period ? kAmplitude : -kAmplitude;
+  }
+  s.phase += kCyclesPerSecond % s.period;
+  if (s.phase >= s.period) s.phase -= s.period;
+  return level * wave;
+}
+
+void ToneSynthesiser::renderShaped(std::span<std::int16_t> out) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::int64_t frame = rendered_++;
+    while (!queue_.empty() && queue_.front().endFrame + queue_.front().fall <= frame)
+      queue_.pop_front();
+    if (queue_.empty()) {
+      // Only silence is left in the block.
+      std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), std::int16_t{0});
+      rendered_ += static_cast<std::int64_t>(out.size() - i - 1);
+      return;
+    }
+    std::int16_t& sample = out[i];
+    double value = 0;
+    for (Sound& s : queue_) {
+      if (s.startFrame > frame) break;
+      if (s.period != 0 && frame < s.endFrame + s.fall) value += shapedValue(s, frame);
+    }
+    sample = static_cast<std::int16_t>(std::clamp(std::lround(value), -32767L, 32767L));
+  }
+}
+
 void ToneSynthesiser::render(std::span<std::int16_t> out) {
+  if (!shape_.isPlain()) {
+    renderShaped(out);
+    return;
+  }
   std::size_t i = 0;
   while (i < out.size()) {
     while (!queue_.empty() && queue_.front().endFrame <= rendered_) queue_.pop_front();
@@ -69,8 +142,15 @@ void ToneSynthesiser::render(std::span<std::int16_t> out) {
   }
 }
 
+void ToneSynthesiser::skipSilence(std::int64_t frames) {
+  if (frames <= 0 || soundEnd() > rendered_) return;
+  queue_.clear();
+  rendered_ += frames;
+}
+
 void ToneSynthesiser::clear() {
   queue_.clear();
   queuedEnd_ = rendered_;
+  ringingEnd_ = rendered_;
   inRun_ = false;
 }

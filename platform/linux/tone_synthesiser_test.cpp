@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "morse/tone_output.h"
 #include "platform/system_clock.h"
 #include "testing/sample_stretches.h"
 
@@ -94,10 +95,7 @@ TEST(ToneSynthesiser, SilentFrequenciesTakeTheirTimeWithoutSound) {
 
 // The steps of "K" at a speed, as the tone output queues them.
 std::vector<std::pair<bool, std::uint16_t>> sendingOfK(float dotTicks) {
-  auto steps = [](float ticks) {
-    auto n = static_cast<int>(std::nearbyint(static_cast<double>(ticks) * 22.0));
-    return static_cast<std::uint16_t>(n + n / 2);
-  };
+  const auto steps = toneStepsFor;
   const float dash = dotTicks * 3.0f;
   std::vector<std::pair<bool, std::uint16_t>> out{{true, steps(dash)},
                                                   {false, steps(dotTicks)},

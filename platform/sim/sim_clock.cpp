@@ -14,6 +14,6 @@ TimeOfDay SimClock::timeOfDay() {
 }
 
 void SimClock::sleepUntil(Cycles t) {
-  if (t == kNoDeadline) throw SimStalled{"sleep without end"};
+  if (t == kNoDeadline) throw SimStalled("simulated program stalled: a sleep without end");
   if (t > now_) now_ = t;
 }

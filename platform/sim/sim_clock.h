@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdexcept>
+
 #include "platform/system_clock.h"
 
 // Virtual time for tests: it starts at 0 and moves only when the program sleeps or waits, so
@@ -20,7 +22,7 @@ class SimClock : public SystemClock {
 };
 
 // Raised where the simulated program would wait for ever: a test that ran out of scripted
-// keys, or a sleep without end.
-struct SimStalled {
-  const char* what;
+// keys, or a sleep without end. Its message says which, so a failing test names the cause.
+struct SimStalled : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };

@@ -91,14 +91,12 @@ std::unique_ptr<File> SimFileSystem::open(const std::string& path, OpenMode mode
   return file;
 }
 
-void SimFileSystem::rename(const std::string& from, const std::string& to) {
-  maybeFail(Operation::Rename, to);
-  posix_.rename(from, to);
+void SimFileSystem::replace(const std::string& path, std::string_view bytes) {
+  maybeFail(Operation::Replace, path);
+  posix_.replace(path, bytes);
 }
 
 void SimFileSystem::remove(const std::string& path) { posix_.remove(path); }
-
-void SimFileSystem::syncDirectoryOf(const std::string& path) { posix_.syncDirectoryOf(path); }
 
 void SimFileSystem::failOn(Operation operation, const std::string& path, int errorNumber,
                            std::size_t afterBytes) {

@@ -12,7 +12,7 @@
 // and every hit is counted. Paths in the fault table are as the program names them.
 class SimFileSystem : public FileSystem {
  public:
-  enum class Operation { Open, Read, Write, Length, Sync, Close, Rename };
+  enum class Operation { Open, Read, Write, Length, Sync, Close, Replace };
 
   SimFileSystem();
   ~SimFileSystem() override;
@@ -20,9 +20,9 @@ class SimFileSystem : public FileSystem {
   SimFileSystem& operator=(const SimFileSystem&) = delete;
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
-  void rename(const std::string& from, const std::string& to) override;
+  // The real replacement in the directory; a Replace fault fails it before it starts.
+  void replace(const std::string& path, std::string_view bytes) override;
   void remove(const std::string& path) override;
-  void syncDirectoryOf(const std::string& path) override;
 
   // Makes `operation` on `path` raise RunError(errorNumber) from now on. For Write,
   // `afterBytes` lets that many bytes through first (a disk that fills up mid-write).

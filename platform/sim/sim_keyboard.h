@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -11,9 +12,14 @@
 // An untimed press arrives when the program next waits for a key to read (waitForKey) with
 // none waiting: a user who types when asked. A pause that only watches for a key going down
 // (waitForNewKey) is ended by timed presses alone, so untimed answers never cut it short.
-// A wait with no deadline and nothing left to arrive raises SimStalled: a test never hangs.
+// A wait with no deadline and nothing left to arrive raises SimStalled, and so does a wait
+// that would take virtual time more than kStallLimit past the last arrival with nothing left
+// to arrive (a loop that keeps waking, such as the clock between attempts): a test that runs
+// out of keys fails at once instead of hanging.
 class SimKeyboard : public Keyboard {
  public:
+  static constexpr Cycles kStallLimit = 24 * 60 * 60 * kCyclesPerSecond;  // a virtual day
+
   explicit SimKeyboard(SimClock& clock) : clock_(clock) {}
 
   // Arrives when the program next waits for a key (after the presses scripted before it).
@@ -30,6 +36,11 @@ class SimKeyboard : public Keyboard {
   bool waitForKey(Cycles deadline) override;
   bool waitForNewKey(Cycles deadline) override;
   void discardWaiting() override;
+  // The virtual time a timed press was scripted for, or when an untimed one arrived.
+  std::optional<Cycles> lastTakenArrival() const override { return lastTakenArrival_; }
+
+  // Called as each scripted press arrives, before the program sees it.
+  void onArrival(std::function<void()> observer) { onArrival_ = std::move(observer); }
 
   // Presses not yet arrived, and presses arrived but not taken.
   std::size_t scriptedLeft() const { return script_.size(); }
@@ -45,7 +56,18 @@ class SimKeyboard : public Keyboard {
   // Untimed presses arrive only when `untimedToo`.
   bool arriveNext(Cycles deadline, bool untimedToo);
 
+  // The next wait's deadline, raising SimStalled when nothing can arrive by it any more.
+  void checkNotStalled(Cycles deadline) const;
+  void arrive(KeyPress key, Cycles at);
+
   SimClock& clock_;
+  Cycles lastArrival_ = 0;
   std::deque<Scripted> script_;
-  std::deque<KeyPress> queue_;
+  struct Arrived {
+    KeyPress key;
+    Cycles at = 0;
+  };
+  std::deque<Arrived> queue_;
+  std::optional<Cycles> lastTakenArrival_;
+  std::function<void()> onArrival_;
 };

@@ -53,6 +53,27 @@ TEST(SimKeyboard, TimedAndUntimedPresses) {
   EXPECT_THROW(sim.keys.waitForKey(kNoDeadline), SimStalled);
 }
 
+TEST(SimKeyboard, WaitsThatKeepWakingWithNoKeyLeftStallAfterAVirtualDay) {
+  SimPlatform sim;
+  sim.keys.pressAt(kCyclesPerSecond, KeyPress{'a', 0});
+  EXPECT_TRUE(sim.keys.waitForKey(kNoDeadline));
+  EXPECT_EQ(sim.keys.takeKey()->charCode, 'a');
+  // Waits of a second each, as the clock between attempts makes them.
+  const Cycles lastKey = sim.clock.now();
+  int waits = 0;
+  try {
+    for (;; ++waits) sim.keys.waitForKey(sim.clock.now() + kCyclesPerSecond);
+  } catch (const std::exception& stall) {
+    EXPECT_NE(std::string(stall.what()).find("virtual day"), std::string::npos) << stall.what();
+  }
+  EXPECT_EQ(waits, 24 * 60 * 60);
+  EXPECT_EQ(sim.clock.now(), lastKey + SimKeyboard::kStallLimit);
+  // A key still to come is waited for, however far off.
+  sim.keys.pressAt(sim.clock.now() + 3 * SimKeyboard::kStallLimit, KeyPress{'b', 0});
+  for (int i = 0; i < 3 * 24; ++i) sim.keys.waitForKey(sim.clock.now() + 3600 * kCyclesPerSecond);
+  EXPECT_EQ(sim.keys.takeKey()->charCode, 'b');
+}
+
 TEST(SimClock, TimeOfDayFollowsVirtualTime) {
   SimClock clock;
   clock.setTimeOfDayAtStart({23, 59, 59, 50});

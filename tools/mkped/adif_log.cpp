@@ -1,6 +1,5 @@
 #include "tools/mkped/adif_log.h"
 
-#include <optional>
 #include <string>
 
 #include "tools/mkped/input_error.h"
@@ -24,12 +23,7 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view what, std::
   return std::string_view::npos;
 }
 
-std::string_view trimmed(std::string_view value) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  std::size_t start = value.find_first_not_of(kBlanks);
-  if (start == std::string_view::npos) return {};
-  return value.substr(start, value.find_last_not_of(kBlanks) - start + 1);
-}
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A tag as named in a message: short, printable.
 std::string shown(std::string_view tag) {
@@ -38,63 +32,88 @@ std::string shown(std::string_view tag) {
   return tag.size() > 24 ? text + "..." : text;
 }
 
-// Line numbers for byte positions met in increasing order.
-class LineCounter {
+// The value of a CALL field, taken byte by byte with the blanks around it dropped. Only the
+// start of an overlong value is held: it can be no callsign, and is marked so.
+class CallValue {
  public:
-  explicit LineCounter(std::string_view text) : text_(text) {}
-  std::size_t lineAt(std::size_t position) {
-    for (; counted_ < position && counted_ < text_.size(); ++counted_) {
-      if (text_[counted_] == '\n') ++line_;
+  static constexpr std::size_t kHeld = 64;
+  void add(int c) {
+    if (text_.empty() && isBlank(c)) return;
+    if (text_.size() < kHeld) {
+      text_ += static_cast<char>(c);
+    } else if (!isBlank(c)) {
+      overlong_ = true;
     }
-    return line_;
+  }
+  std::string candidate() const {
+    std::string value = text_.substr(0, text_.find_last_not_of(" \t\r\n") + 1);
+    return overlong_ ? value + "..." : value;
   }
 
  private:
-  std::string_view text_;
-  std::size_t counted_ = 0;
-  std::size_t line_ = 1;
+  std::string text_;
+  bool overlong_ = false;
 };
 
 struct OpenRecord {
   bool started = false;
   std::size_t firstLine = 0;
-  std::optional<std::string_view> call;
+  bool hasCall = false;
+  CallValue call;
   std::size_t callLine = 0;
 };
 
 }  // namespace
 
-void readAdifLog(std::string_view text, std::string_view sourceName, CallsignCollector& collector) {
-  LineCounter lines(text);
-  auto placeAt = [&](std::size_t position) {
-    return SourcePlace{std::string(sourceName), lines.lineAt(position)};
-  };
-  auto placeOnLine = [&](std::size_t line) { return SourcePlace{std::string(sourceName), line}; };
+bool looksLikeAdif(std::string_view name, InputStream& input) {
+  std::string lowered(name);
+  for (char& c : lowered) c = lowerAscii(c);
+  if (lowered.ends_with(".adi") || lowered.ends_with(".adif")) return true;
+  return findIgnoringCase(input.lookAhead(kAdifSniff), "<eor>", 0) != std::string_view::npos;
+}
+
+void readAdifLog(InputStream& input, CallsignCollector& collector) {
+  auto placeOnLine = [&](std::size_t line) { return SourcePlace{input.name(), line}; };
   // The header's free text may hold "<" of its own, so it is skipped whole, not parsed.
-  std::size_t pos = 0;
-  if (!text.empty() && text.front() != '<') {
-    std::size_t eoh = findIgnoringCase(text, "<eoh>", 0);
-    if (eoh != std::string_view::npos) pos = eoh + 5;
+  if (input.peek() >= 0 && input.peek() != '<') {
+    std::string_view ahead = input.lookAhead(kLongestAdifHeader + 5);
+    std::size_t eoh = findIgnoringCase(ahead, "<eoh>", 0);
+    if (eoh != std::string_view::npos) {
+      input.skip(eoh + 5);
+    } else if (ahead.size() > kLongestAdifHeader) {
+      throw InputError(placeOnLine(1), "ADIF header without <EOH> in its first " +
+                                           std::to_string(kLongestAdifHeader) + " bytes");
+    }
   }
 
   OpenRecord record;
-  while ((pos = text.find('<', pos)) != std::string_view::npos) {
-    const std::size_t tagStart = pos;
-    const std::size_t tagEnd = text.find('>', tagStart);
-    if (tagEnd == std::string_view::npos) {
-      throw InputError(placeAt(tagStart), "ADIF tag not closed by \">\" (truncated record)");
+  std::string tag;
+  for (;;) {
+    int c;
+    while ((c = input.get()) >= 0 && c != '<') {
     }
-    std::string_view tag = text.substr(tagStart + 1, tagEnd - tagStart - 1);
-    pos = tagEnd + 1;
+    if (c < 0) break;
+    const std::size_t tagLine = input.line();
+    tag.clear();
+    while ((c = input.get()) >= 0 && c != '>') {
+      if (tag.size() == kLongestAdifTag) {
+        throw InputError(placeOnLine(tagLine), "ADIF tag <" + shown(tag) + " longer than " +
+                                                   std::to_string(kLongestAdifTag) + " bytes");
+      }
+      tag += static_cast<char>(c);
+    }
+    if (c < 0) {
+      throw InputError(placeOnLine(tagLine), "ADIF tag not closed by \">\" (truncated record)");
+    }
 
     const std::size_t colon = tag.find(':');
-    std::string_view name = tag.substr(0, colon);
-    if (colon == std::string_view::npos) {
+    std::string_view name = std::string_view(tag).substr(0, colon);
+    if (colon == std::string::npos) {
       if (equalsIgnoringCase(name, "eoh")) {
         record = {};  // what came before was the header
       } else if (equalsIgnoringCase(name, "eor")) {
-        if (record.call) {
-          collector.add(trimmed(*record.call), placeOnLine(record.callLine));
+        if (record.hasCall) {
+          collector.add(record.call.candidate(), placeOnLine(record.callLine));
         } else if (record.started) {
           collector.reject("record without CALL", placeOnLine(record.firstLine));
         }
@@ -103,31 +122,38 @@ void readAdifLog(std::string_view text, std::string_view sourceName, CallsignCol
       continue;  // other tags without a length carry no data
     }
 
-    std::string_view lengthText = tag.substr(colon + 1);
+    std::string_view lengthText = std::string_view(tag).substr(colon + 1);
     lengthText = lengthText.substr(0, lengthText.find(':'));  // drop a type indicator
     if (lengthText.empty() || lengthText.size() > 9 ||
         lengthText.find_first_not_of("0123456789") != std::string_view::npos) {
-      throw InputError(placeAt(tagStart), "ADIF field <" + shown(tag) + "> has no valid length");
+      throw InputError(placeOnLine(tagLine), "ADIF field <" + shown(tag) + "> has no valid length");
     }
     const std::size_t length = std::stoul(std::string(lengthText));
-    if (length > text.size() - pos) {
-      throw InputError(placeAt(tagStart), "ADIF field <" + shown(tag) +
-                                              "> runs past the end of the file (truncated record)");
-    }
-    std::string_view value = text.substr(pos, length);
     if (!record.started) {
       record.started = true;
-      record.firstLine = lines.lineAt(tagStart);
+      record.firstLine = tagLine;
     }
-    if (equalsIgnoringCase(name, "call") && !record.call) {
-      record.call = value;
-      record.callLine = lines.lineAt(tagStart);
+    std::size_t taken;
+    if (equalsIgnoringCase(name, "call") && !record.hasCall) {
+      record.hasCall = true;
+      record.callLine = tagLine;
+      for (taken = 0; taken < length && (c = input.get()) >= 0; ++taken) record.call.add(c);
+    } else {
+      taken = input.skip(length);
     }
-    pos += length;
+    if (taken < length) {
+      throw InputError(
+          placeOnLine(tagLine),
+          "ADIF field <" + shown(tag) + "> runs past the end of the file (truncated record)");
+    }
   }
 
   if (record.started) {
     throw InputError(placeOnLine(record.firstLine),
                      "last ADIF record not closed by <EOR> (truncated record)");
   }
+}
+
+void readAdifLog(std::string_view text, std::string_view sourceName, CallsignCollector& collector) {
+  readAdifLog(*InputStream::fromText(text, std::string(sourceName)), collector);
 }

@@ -72,4 +72,46 @@ TEST(AdifLog, ReportsATruncatedOrMalformedRecordWithItsLine) {
   }
 }
 
+// Read as a stream in blocks: values and lines that cross a block boundary read as any other;
+// a long value is skipped, not held; a tag or header beyond its limit is refused, by line.
+TEST(AdifLog, ReadsAcrossBlocksAndRefusesEndlessTagsAndHeaders) {
+  std::string log = "header\n<EOH>\n";
+  std::string comment(3 * InputStream::kBlock, 'c');
+  comment[InputStream::kBlock] = '\n';  // one line end inside the skipped value
+  log += "<COMMENT:" + std::to_string(comment.size()) + ">" + comment + "<EOR>\n";
+  log += std::string(InputStream::kBlock - log.size() % InputStream::kBlock - 4, ' ');
+  log += "<CALL:10>   W1AW   <EOR>\n<CALL:5>A-B-C<EOR>";  // the first CALL crosses a block
+  CallsignCollector collector;
+  EXPECT_EQ(callsignsOf(log, collector), (std::vector<std::string>{"W1AW"}));
+  ASSERT_EQ(collector.rejectedCount(), 2u);
+  EXPECT_EQ(collector.firstRejections()[0].text, "record without CALL");
+  EXPECT_EQ(collector.firstRejections()[1].place.line, 6u);
+
+  // A CALL longer than any callsign is rejected however its start looks.
+  CallsignCollector overlong;
+  const std::string value = "W1AW" + std::string(100, ' ') + "X";
+  EXPECT_TRUE(callsignsOf("<CALL:" + std::to_string(value.size()) + ">" + value + "<EOR>", overlong)
+                  .empty());
+  EXPECT_EQ(overlong.rejectedCount(), 1u);
+
+  const struct {
+    std::string log;
+    std::string message;
+  } refused[] = {
+      {"<CALL:4>W1AW<EOR>\n<" + std::string(kLongestAdifTag + 1, 'x') + ">",
+       "log.adi:2: ADIF tag <xxxxxxxxxxxxxxxxxxxxxxxx... longer than 4096 bytes"},
+      {std::string(kLongestAdifHeader + 10, 'h') + "<EOH><CALL:4>W1AW<EOR>",
+       "log.adi:1: ADIF header without <EOH> in its first 1048576 bytes"},
+  };
+  for (const auto& c : refused) {
+    CallsignCollector ignored;
+    try {
+      readAdifLog(c.log, "log.adi", ignored);
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const InputError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/mkped/mkped_files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,11 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/mkped/input_error.h"
-
 namespace {
-
-std::string inputName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
 // Closes a descriptor on every way out.
 class Descriptor {
@@ -35,18 +32,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-std::string readAll(int fd, const std::string& name) {
-  std::string content;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw InputError({name, 0}, std::string("cannot read: ") + std::strerror(errno));
-    if (got == 0) return content;
-    content.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-}
 
 std::string directoryOf(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -90,18 +75,6 @@ mode_t newFileMode() {
 
 }  // namespace
 
-std::string readInput(const std::string& path, int standardInput) {
-  const std::string name = inputName(path);
-  if (path == "-") return readAll(standardInput, name);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw InputError({name, 0}, std::string("cannot open: ") + std::strerror(errno));
-  Descriptor file(fd);
-  return readAll(file.get(), name);
-}
-
 void writeAll(int fd, std::string_view bytes, const std::string& name) {
   while (!bytes.empty()) {
     ssize_t done = ::write(fd, bytes.data(), bytes.size());
@@ -111,9 +84,39 @@ void writeAll(int fd, std::string_view bytes, const std::string& name) {
   }
 }
 
+namespace {
+
+// The path with every symbolic link at its end followed. Raises OutputError for a loop.
+std::string followLinks(const std::string& path) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::vector<char> target(PATH_MAX + 1);
+    ssize_t n = ::readlink(current.c_str(), target.data(), target.size() - 1);
+    if (n < 0) failOutput(path, "follow the link", errno);
+    std::string next(target.data(), static_cast<std::size_t>(n));
+    current = next[0] == '/' ? next : directoryOf(current) + "/" + next;
+  }
+  failOutput(path, "follow the link", ELOOP);
+}
+
+}  // namespace
+
 void replaceFile(const std::string& path, std::string_view bytes) {
-  const std::string directory = directoryOf(path);
-  std::string temporary = directory + "/." + baseOf(path) + ".XXXXXX";
+  // Through a link to the file it names; anything but a regular file (a device, a FIFO, a
+  // folder, a link to nothing) is left alone.
+  const std::string target = followLinks(path);
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) {
+      throw OutputError("will not replace " + path + ": not a regular file");
+    }
+  } else if (target != path) {
+    throw OutputError("will not write " + path + ": a symbolic link to nothing (" + target + ")");
+  }
+  const std::string directory = directoryOf(target);
+  std::string temporary = directory + "/." + baseOf(target) + ".XXXXXX";
   HeldSignals held;
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) failOutput(path, "create a temporary file for", errno);
@@ -123,7 +126,7 @@ void replaceFile(const std::string& path, std::string_view bytes) {
     writeAll(file.get(), bytes, temporary);
     if (::fsync(file.get()) != 0) failOutput(temporary, "flush", errno);
     if (file.close() != 0) failOutput(temporary, "close", errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) failOutput(path, "replace", errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) failOutput(path, "replace", errno);
   } catch (...) {
     ::unlink(temporary.c_str());
     throw;

@@ -12,14 +12,12 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The whole content of the file at `path`, or of descriptor 0 for "-". Raises InputError
-// (no line) when it cannot be opened or read, a folder included.
-std::string readInput(const std::string& path, int standardInput = 0);
-
 // Replaces the file at `path` by `bytes` in one step: writes a temporary file beside it,
-// flushes it to the disk and renames it over `path`. On any failure the temporary file is
-// removed, `path` is left as it was, and OutputError is raised. The new file gets the
-// permissions of a newly created file (0666 less the umask).
+// flushes it to the disk and renames it over `path`. A symbolic link is written through to
+// the regular file it names; a path that names anything else (a device, a FIFO, a folder, a
+// link to nothing) is refused with OutputError and left alone. On any failure the temporary
+// file is removed, the file is left as it was, and OutputError is raised. The new file gets
+// the permissions of a newly created file (0666 less the umask).
 void replaceFile(const std::string& path, std::string_view bytes);
 
 // Writes all of `bytes` to the open descriptor `fd`; raises OutputError naming `name`.

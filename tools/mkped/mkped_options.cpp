@@ -8,6 +8,21 @@ void setOutput(MkpedOptions& options, const std::string& name) {
   options.output = name;
 }
 
+// A whole number of at least `least` after an option.
+int countAfter(const std::string& option, const std::string& text, int least) {
+  std::size_t used = 0;
+  int value = 0;
+  try {
+    value = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || value < least)
+    throw UsageError("option " + option + " needs a whole number of at least " +
+                     std::to_string(least) + ", not '" + text + "'");
+  return value;
+}
+
 }  // namespace
 
 MkpedOptions parseMkpedOptions(const std::vector<std::string>& args) {
@@ -28,6 +43,14 @@ MkpedOptions parseMkpedOptions(const std::vector<std::string>& args) {
       setOutput(options, arg.substr(2));
     } else if (arg == "--keep-duplicates") {
       options.keepDuplicates = true;
+    } else if (arg == "--weak-from" || arg == "--missed-from" || arg == "--weak" ||
+               arg == "--weight") {
+      if (i + 1 == args.size()) throw UsageError("option " + arg + " needs a value");
+      const std::string& value = args[++i];
+      if (arg == "--weak-from") options.weakFrom = value;
+      if (arg == "--missed-from") options.missedFrom = value;
+      if (arg == "--weak") options.weakCount = countAfter(arg, value, 1);
+      if (arg == "--weight") options.weakWeight = countAfter(arg, value, 1);
     } else if (arg == "-h" || arg == "--help") {
       options.help = true;
     } else if (arg == "--version") {
@@ -36,14 +59,15 @@ MkpedOptions parseMkpedOptions(const std::vector<std::string>& args) {
       throw UsageError("unknown option " + arg);
     }
   }
-  if (options.inputs.empty() && !options.help && !options.version) {
+  if (options.inputs.empty() && options.missedFrom.empty() && !options.help && !options.version) {
     throw UsageError("no input given");
   }
   return options;
 }
 
 std::string mkpedHelpText() {
-  return R"(Usage: dovivod2-mkped [-o FILE] [--keep-duplicates] INPUT...
+  return R"(Usage: dovivod2-mkped [-o FILE] [--keep-duplicates] [--weak-from HISTORY [--weak N]
+                      [--weight K]] [--missed-from HISTORY] INPUT...
 Makes a callsign file for the dovivod2 Morse trainer from callsign lists and ADIF logs.
 
 An INPUT is read as an ADIF log (the CALL field of every record) when its name ends
@@ -64,6 +88,13 @@ Options:
                        left half-written) instead of standard output
       --keep-duplicates  keep repeated callsigns (a callsign met twice is drawn
                        twice as often)
+      --weak-from HISTORY  write a callsign more often when it holds one of the N
+                       characters the history of dovivod2 --history shows as weakest:
+                       1 + K times the number of different ones it holds
+      --weak N         how many weak characters (default 6)
+      --weight K       the extra copies for each weak character held (default 3)
+      --missed-from HISTORY  add every callsign miscopied in HISTORY, once (no
+                       INPUT is needed then)
   -h, --help           show this help and exit
       --version        show the version and exit
 

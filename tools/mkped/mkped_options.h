@@ -9,6 +9,13 @@ struct MkpedOptions {
   std::vector<std::string> inputs;  // "-" is standard input
   std::string output;               // empty: standard output
   bool keepDuplicates = false;
+  // Practice on one's weak characters: the history to rank them from, how many to take, and
+  // the weight of each in a callsign's draws.
+  std::string weakFrom;
+  int weakCount = 6;
+  int weakWeight = 3;
+  // Every callsign ever miscopied in this history, added to the inputs.
+  std::string missedFrom;
   bool help = false;
   bool version = false;
 };

@@ -2,15 +2,20 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <new>
 #include <string_view>
 
 #include "tools/mkped/adif_log.h"
 #include "tools/mkped/callsign_collector.h"
 #include "tools/mkped/input_error.h"
+#include "tools/mkped/input_stream.h"
 #include "tools/mkped/mkped_files.h"
 #include "tools/mkped/mkped_options.h"
 #include "tools/mkped/ped_records.h"
 #include "tools/mkped/plain_list.h"
+#include "tools/mkped/weak_practice.h"
+#include "tools/stats/character_stats.h"
 
 #ifndef DOVIVOD2_VERSION
 #define DOVIVOD2_VERSION "unknown"
@@ -19,20 +24,6 @@
 namespace {
 
 constexpr std::string_view kProgram = "dovivod2-mkped";
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = lowerAscii(c);
-  return result;
-}
-
-bool isAdif(const std::string& path, std::string_view content) {
-  const std::string name = lowered(path);
-  if (name.ends_with(".adi") || name.ends_with(".adif")) return true;
-  return lowered(content).find("<eor>") != std::string::npos;
-}
 
 // A rejected text as shown in a message: short, printable, quoted.
 std::string shown(std::string_view text) {
@@ -56,9 +47,23 @@ void reportRejections(const CallsignCollector& collector, std::ostream& messages
   }
 }
 
-}  // namespace
+void reportWeakSet(const std::string& weak, const std::vector<std::string>& callsigns,
+                   const std::vector<std::string>& slots, std::ostream& messages) {
+  if (weak.empty()) {
+    messages << kProgram << ": no character was ever missed in the history; every callsign "
+             << "once\n";
+    return;
+  }
+  std::string listed;
+  for (char c : weak) listed += (listed.empty() ? "" : " ") + std::string(1, c);
+  char share[64];
+  std::snprintf(share, sizeof share, "%.1f%% of the draws (%.1f%% without weights)",
+                weakShare(slots, weak) * 100, weakShare(callsigns, weak) * 100);
+  messages << kProgram << ": weak characters, weakest first: " << listed
+           << "; the callsigns holding them get " << share << "\n";
+}
 
-int runMkped(const std::vector<std::string>& args, MkpedStreams streams) {
+int convert(const std::vector<std::string>& args, MkpedStreams streams) {
   std::ostream& messages = streams.messages;
   MkpedOptions options;
   try {
@@ -93,13 +98,17 @@ int runMkped(const std::vector<std::string>& args, MkpedStreams streams) {
   CallsignCollector collector(options.keepDuplicates);
   try {
     for (const std::string& input : options.inputs) {
-      const std::string content = readInput(input, streams.standardInput);
-      const std::string name = input == "-" ? "<stdin>" : input;
-      if (isAdif(input, content)) {
-        readAdifLog(content, name, collector);
+      auto stream = openInput(input, streams.standardInput);
+      if (looksLikeAdif(input, *stream)) {
+        readAdifLog(*stream, collector);
       } else {
-        readPlainList(content, name, collector);
+        readPlainList(*stream, collector);
       }
+    }
+    if (!options.missedFrom.empty()) {
+      for (const std::string& callsign :
+           missedCallsigns(readHistoryInput(options.missedFrom, messages)))
+        collector.add(callsign, {options.missedFrom, 0});
     }
   } catch (const InputError& error) {
     reportRejections(collector, messages);
@@ -115,7 +124,20 @@ int runMkped(const std::vector<std::string>& args, MkpedStreams streams) {
     return kMkpedExitFailed;
   }
 
-  const std::string records = pedRecords(callsigns);
+  std::vector<std::string> slots = callsigns;
+  if (!options.weakFrom.empty()) {
+    std::string weak;
+    try {
+      weak = characterStatsOf(readHistoryInput(options.weakFrom, messages))
+                 .weakest(static_cast<std::size_t>(options.weakCount));
+    } catch (const InputError& error) {
+      messages << kProgram << ": " << error.what() << "\n" << kProgram << ": nothing written\n";
+      return kMkpedExitFailed;
+    }
+    slots = weightedCallsigns(callsigns, weak, options.weakWeight);
+    reportWeakSet(weak, callsigns, slots, messages);
+  }
+  const std::string records = pedRecords(slots);
   const std::string target = options.output.empty() ? "standard output" : options.output;
   try {
     if (options.output.empty()) {
@@ -139,4 +161,16 @@ int runMkped(const std::vector<std::string>& args, MkpedStreams streams) {
   }
   messages << "\n";
   return kMkpedExitWritten;
+}
+
+}  // namespace
+
+int runMkped(const std::vector<std::string>& args, MkpedStreams streams) {
+  try {
+    return convert(args, streams);
+  } catch (const std::bad_alloc&) {
+    // The records are written only once they are all made, so nothing was written yet.
+    streams.messages << kProgram << ": out of memory; nothing written\n";
+    return kMkpedExitFailed;
+  }
 }

@@ -16,5 +16,6 @@ struct MkpedStreams {
 // The whole converter for the arguments after the program name: reads every input, then
 // writes the callsign file to -o FILE or standard output; nothing is written when any input
 // fails or no callsign is usable. Refuses to write the records to a terminal, and to write
-// over one of its inputs. Returns the exit status (kMkpedExit*).
+// over one of its inputs. Running out of memory is reported as a failure, nothing written.
+// Returns the exit status (kMkpedExit*).
 int runMkped(const std::vector<std::string>& args, MkpedStreams streams);

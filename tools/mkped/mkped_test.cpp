@@ -1,13 +1,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "testing/scratch_folder.h"
 #include "tools/mkped/callsign_collector.h"
+#include "tools/mkped/input_error.h"
+#include "tools/mkped/input_stream.h"
 #include "tools/mkped/mkped_options.h"
 #include "tools/mkped/mkped_run.h"
 #include "tools/mkped/ped_records.h"
@@ -66,6 +72,30 @@ TEST(PlainList, TakesTheFirstWordOfLinesAndSkipsCommentsAndBlankLines) {
   EXPECT_EQ(collector.firstRejections()[0].place.line, 8u);
   EXPECT_EQ(collector.firstRejections()[0].text, "AB-CD");
   EXPECT_EQ(collector.firstRejections()[1].place.line, 9u);
+}
+
+// Lines are read one at a time; the line numbers run on across blocks, and a line longer than
+// any list's (a binary file, /dev/zero) is refused by its number instead of being held.
+TEST(PlainList, ReadsLineByLineAndRefusesAnEndlessLine) {
+  std::string list;
+  while (list.size() < 3 * InputStream::kBlock) list += "W1AW\n";
+  const std::size_t lines = list.size() / 5;
+  list += "A-1\n" + std::string(kLongestListLine + 1, 'x') + "\nK1ABC\n";
+  CallsignCollector collector;
+  try {
+    readPlainList(list, "list.txt", collector);
+    ADD_FAILURE() << "the endless line was read";
+  } catch (const InputError& error) {
+    EXPECT_EQ(error.place().line, lines + 2);
+    EXPECT_EQ(std::string(error.what()), "list.txt:" + std::to_string(lines + 2) +
+                                             ": line longer than 65536 bytes: not a callsign list");
+  }
+  ASSERT_EQ(collector.rejectedCount(), 1u);
+  EXPECT_EQ(collector.firstRejections()[0].place.line, lines + 1);
+
+  CallsignCollector longest;  // a line of just the limit is still a line
+  readPlainList("W1AW " + std::string(kLongestListLine - 5, ' ') + "\nK1ABC", "l", longest);
+  EXPECT_EQ(longest.callsigns(), (std::vector<std::string>{"W1AW", "K1ABC"}));
 }
 
 TEST(CallsignCollector, KeepsRepeatsOnlyWhenAskedAndNamesTheFirstFewRejections) {
@@ -260,6 +290,88 @@ TEST(MkpedProgram, ExitsWithTheDocumentedStatuses) {
   EXPECT_EQ(exitStatusOf(program + " - <" + list + " >" + folder.path("out.ped") + " 2>/dev/null"),
             0);
   EXPECT_EQ(folder.read("out.ped"), pedRecords({"W1AW"}));
+}
+
+// The program under a memory limit, as a shell command; nullopt where the limit cannot be
+// set for it (a sanitizer build reserves more address space than any such limit allows).
+struct LimitedRun {
+  int status;
+  std::string messages;
+};
+std::optional<LimitedRun> runLimited(const ScratchFolder& folder, const std::string& arguments,
+                                     const std::string& standardInput = "/dev/null") {
+  const std::string command = "ulimit -v 262144; timeout 60 " + std::string(MKPED_BINARY) + " " +
+                              arguments + " <" + standardInput + " 2>" + folder.path("messages") +
+                              " >/dev/null";
+  const int status = std::system(("sh -c '" + command + "'").c_str());
+  const std::string messages = folder.read("messages");
+  if (messages.find("Sanitizer") != std::string::npos) return std::nullopt;
+  return LimitedRun{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), messages};
+}
+
+// An endless input is refused with bounded memory; running out of memory (a list too large
+// for the limit) is a reported failure, not an abort; nothing is written either way.
+TEST(MkpedProgram, EndlessInputAndTooLittleMemoryEndInAMessage) {
+  ScratchFolder folder;
+  auto zero = runLimited(folder, "-o " + folder.path("out.ped") + " /dev/zero");
+  const bool limited = zero.has_value();
+  if (!limited) {
+    // Without the limit, then: an input that grew in memory would not end in time.
+    const int status = std::system((std::string(MKPED_BINARY) + " -o " + folder.path("out.ped") +
+                                    " /dev/zero 2>" + folder.path("messages"))
+                                       .c_str());
+    zero = LimitedRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, folder.read("messages")};
+  }
+  EXPECT_EQ(zero->status, 1) << zero->messages;
+  EXPECT_NE(zero->messages.find("/dev/zero:1: line longer than 65536 bytes"), std::string::npos)
+      << zero->messages;
+  if (!limited) GTEST_SKIP() << "no memory limit can be set for a sanitizer build";
+
+  // About two million different callsigns need more than the 256 MiB of the limit.
+  const std::string many = folder.path("many.fifo");
+  ASSERT_EQ(::mkfifo(many.c_str(), 0600), 0);
+  const std::string writer =
+      "awk 'BEGIN { for (i = 0; i < 20000000; i++) print \"Q\" i }' >" + many + " 2>/dev/null &";
+  ASSERT_EQ(std::system(("sh -c \"" + writer + "\"").c_str()), 0);
+  auto big = runLimited(folder, "-o " + folder.path("out.ped") + " -", many);
+  ASSERT_TRUE(big.has_value());
+  EXPECT_EQ(big->status, 1) << big->messages;
+  EXPECT_NE(big->messages.find("dovivod2-mkped: out of memory; nothing written"), std::string::npos)
+      << big->messages;
+  EXPECT_FALSE(std::filesystem::exists(folder.path("out.ped")));
+}
+
+// -o writes through a link to a regular file and refuses anything else, leaving it alone.
+TEST_F(MkpedRun, OutputThroughALinkOnlyToARegularFile) {
+  const std::string list = folder.write("list.txt", "W1AW\n");
+  folder.write("real.ped", "old");
+  ASSERT_EQ(::symlink("real.ped", folder.path("link.ped").c_str()), 0);
+  ASSERT_EQ(run({list, "-o", folder.path("link.ped")}), kMkpedExitWritten) << messages.str();
+  EXPECT_EQ(folder.read("real.ped"), pedRecords({"W1AW"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path("link.ped")));
+
+  ASSERT_EQ(::mkfifo(folder.path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("nowhere.ped", folder.path("dangling").c_str()), 0);
+  std::filesystem::create_directory(folder.path("folder"));
+  std::vector<std::string> refused = {"fifo", "dangling", "folder"};
+  // A device node of the test's own (a null device), where one may be made, and a link to
+  // it: never the system's /dev/null, which a fault here would replace for the whole machine.
+  const bool haveNode = ::mknod(folder.path("node").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  if (haveNode) {
+    ASSERT_EQ(::symlink("node", folder.path("device").c_str()), 0);
+    refused.push_back("node");
+    refused.push_back("device");
+  }
+  for (const std::string& name : refused) {
+    messages.str("");
+    EXPECT_EQ(run({list, "-o", folder.path(name)}), kMkpedExitFailed) << name;
+    EXPECT_NE(messages.str().find(folder.path(name)), std::string::npos) << messages.str();
+    EXPECT_FALSE(std::filesystem::is_regular_file(folder.path(name))) << name;
+  }
+  if (haveNode) {
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path("device")));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path("nowhere.ped")));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "tools/mkped/plain_list.h"
 
+#include <string>
+
+#include "tools/mkped/input_error.h"
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -14,19 +18,31 @@ std::string_view firstWord(std::string_view line) {
 
 }  // namespace
 
-void readPlainList(std::string_view text, std::string_view sourceName,
-                   CallsignCollector& collector) {
+void readPlainList(InputStream& input, CallsignCollector& collector) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // Windows editors write it
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  SourcePlace place{std::string(sourceName), 0};
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    ++place.line;
+  if (input.lookAhead(kByteOrderMark.size()) == kByteOrderMark) input.skip(kByteOrderMark.size());
+  SourcePlace place{input.name(), 0};
+  std::string line;
+  for (;;) {
+    line.clear();
+    place.line = input.line();
+    int c;
+    while ((c = input.get()) >= 0 && c != '\n') {
+      if (line.size() == kLongestListLine) {
+        throw InputError(place, "line longer than " + std::to_string(kLongestListLine) +
+                                    " bytes: not a callsign list");
+      }
+      line += static_cast<char>(c);
+    }
+    if (c < 0 && line.empty()) return;  // the end, after a line end or at once
 
     std::string_view word = firstWord(line);
-    if (word.empty() || word.front() == '#') continue;
-    collector.add(word, place);
+    if (!word.empty() && word.front() != '#') collector.add(word, place);
+    if (c < 0) return;
   }
+}
+
+void readPlainList(std::string_view text, std::string_view sourceName,
+                   CallsignCollector& collector) {
+  readPlainList(*InputStream::fromText(text, std::string(sourceName)), collector);
 }

@@ -1,5 +1,7 @@
 // The synthesiser's speed (frames rendered per second) and its accuracy (the largest distance
-// of a sound's boundary from its exact place on the step grid, over 10,000 elements).
+// of a sound's boundary from its exact place on the step grid, over 10,000 elements). The
+// program fails when a boundary lies more than half a sample from its place or is lost, so
+// the accuracy run doubles as a test.
 
 #include <benchmark/benchmark.h>
 
@@ -9,16 +11,15 @@
 #include <random>
 #include <vector>
 
+#include "morse/tone_output.h"
 #include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
 
 namespace {
 
-// Steps of n + n/2 for a duration of `ticks`, as the tone output queues them.
-std::uint16_t stepsFor(float ticks) {
-  auto n = static_cast<int>(std::nearbyint(static_cast<double>(ticks) * 22.0));
-  return static_cast<std::uint16_t>(n + n / 2);
-}
+// Every boundary must land on the sample nearest its exact place.
+constexpr double kMostBoundaryError = 0.5;
+bool accuracyFailed = false;
 
 // Morse-like elements at a speed: tones of one or three dots, each followed by one dot of
 // silence, and now and then a character gap.
@@ -28,23 +29,25 @@ std::vector<std::pair<std::int16_t, std::uint16_t>> elements(std::size_t count, 
   std::bernoulli_distribution dash(0.5);
   std::bernoulli_distribution characterEnd(0.3);
   while (out.size() < count) {
-    out.emplace_back(700, stepsFor(dash(random) ? dotTicks * 3.0f : dotTicks));
-    out.emplace_back(32767, stepsFor(dotTicks));
-    if (characterEnd(random)) out.emplace_back(32767, stepsFor(dotTicks * 2.0f));
+    out.emplace_back(700, toneStepsFor(dash(random) ? dotTicks * 3.0f : dotTicks));
+    out.emplace_back(32767, toneStepsFor(dotTicks));
+    if (characterEnd(random)) out.emplace_back(32767, toneStepsFor(dotTicks * 2.0f));
   }
   out.resize(count);
   return out;
 }
 
+// Renders 10,000 elements at 200 CPM; with the second argument 1, as a sine with 5 ms edges.
 void renderMorse(benchmark::State& state) {
   const auto rate = static_cast<unsigned>(state.range(0));
+  const ToneShape shape = state.range(1) ? ToneShape{ToneShape::Waveform::kSine, 5} : ToneShape{};
   std::mt19937 random(1);
   const auto sounds = elements(10000, 0.546f, random);
   std::vector<std::int16_t> block(480);
   std::int64_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ToneSynthesiser synth(rate);
+    ToneSynthesiser synth(rate, 0, shape);
     for (auto [frequency, steps] : sounds) synth.enqueue(frequency, steps);
     state.ResumeTiming();
     while (synth.framesLeft() > 0) {
@@ -57,7 +60,11 @@ void renderMorse(benchmark::State& state) {
   state.counters["samples_per_second"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
-BENCHMARK(renderMorse)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(renderMorse)
+    ->Args({44100, 0})
+    ->Args({48000, 0})
+    ->Args({48000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Renders 10,000 elements at each speed from dotTicks 3.0 to 0.1 and measures every boundary
 // between sound and silence against its exact place.
@@ -93,9 +100,19 @@ void boundaryError(benchmark::State& state) {
     }
   }
   state.counters["max_boundary_error_samples"] = worst;
+  if (worst > kMostBoundaryError) {
+    accuracyFailed = true;
+    state.SkipWithError("a boundary lies more than half a sample from its place, or was lost");
+  }
 }
 BENCHMARK(boundaryError)->Arg(44100)->Arg(48000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return accuracyFailed ? 1 : 0;
+}

@@ -1,0 +1,179 @@
+// The answer history of whole simulated exercises: one row per typed answer, agreeing with
+// what the screen showed, with the times of the virtual clock.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include "console/number_template.h"
+#include "exercise/exercise.h"
+#include "files/history_format.h"
+#include "platform/sim/sim_answer_history.h"
+#include "platform/sim/sim_platform.h"
+
+namespace {
+
+std::string recordOf(const std::string& callsign) {
+  std::string slot = callsign + std::string(12 - callsign.size(), ' ') + "    ";
+  std::string record;
+  for (int k = 0; k < 5; ++k) record += slot;
+  return record;
+}
+
+// One simulated run of the program with its history.
+struct Trial {
+  SimPlatform sim;
+  SimAnswerHistory history{sim.clock};
+  HistoryRecorder recorder{history, 4242, "-"};
+  std::optional<Exercise> exercise;
+
+  Trial() {
+    std::filesystem::create_directory(sim.files.directory() + "/lists");
+    sim.files.writeBytes("lists/Calls.ped", recordOf("QA1BCD"));
+  }
+
+  int run(const std::string& arguments, bool recording = true) {
+    sim.process.arguments = {arguments};
+    exercise.emplace(sim.platform);
+    if (recording) exercise->recordHistoryTo(recorder);
+    try {
+      exercise->run();
+    } catch (const ProgramExit& end) {
+      return end.status;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return -1;
+  }
+
+  std::vector<HistoryRow> rows() {
+    std::istringstream in(history.text);
+    return readHistory(in, [](const std::string& w) { ADD_FAILURE() << w; });
+  }
+  std::string at(int r, int column, std::size_t length) {
+    return sim.screen.rowText(r).substr(column - 1, length);
+  }
+  // The end of the last Morse tone heard so far, from the tone log.
+  Cycles lastToneEnd() {
+    Cycles end = 0;
+    for (const auto& sound : sim.tones.log())
+      if (sound.frequency != kSilence) end = sound.start + sound.steps * kCyclesPerStep;
+    return end;
+  }
+  std::vector<std::string> screenRows() {
+    std::vector<std::string> all;
+    for (int r = 1; r <= 25; ++r) all.push_back(sim.screen.rowText(r));
+    return all;
+  }
+};
+
+struct HistoryScenario : ::testing::Test, Trial {};
+
+TEST_F(HistoryScenario, RowsFollowTheRepetitionsAndAgreeWithTheScreen) {
+  sim.keys.type("\r60\r\r");
+  sim.keys.type("qa1bc\r");     // attempt 1: one error, within 3: repeated
+  sim.keys.type("QA1XCD\r");    // one error again
+  sim.keys.type("QA1BCD\r\r");  // right; then attempt 2
+  sim.keys.type("Q1BCD\\\r");   // five errors: over the limit, ends the attempt
+  sim.keys.type("n");
+  ASSERT_EQ(run("lists/Calls.ped,3"), kExitNormal);
+
+  EXPECT_EQ(history.text.substr(0, historyPreamble().size()), historyPreamble());
+  EXPECT_NE(history.text.find("\tQ1BCD\\\\\t"), std::string::npos);  // the backslash escaped
+  std::vector<HistoryRow> all = rows();
+  ASSERT_EQ(all.size(), 4u);
+  struct Expected {
+    int attempt, rep;
+    const char* typed;
+    int errors;
+    bool final;
+  };
+  const Expected expected[] = {{1, 1, "QA1BC", 1, false},
+                               {1, 2, "QA1XCD", 1, false},
+                               {1, 3, "QA1BCD", 0, true},
+                               {2, 1, "Q1BCD\\", 5, true}};
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(all[i].attempt, expected[i].attempt);
+    EXPECT_EQ(all[i].rep, expected[i].rep);
+    EXPECT_EQ(all[i].typed, expected[i].typed);
+    EXPECT_EQ(all[i].errors, expected[i].errors);
+    EXPECT_EQ(all[i].final, expected[i].final);
+    EXPECT_EQ(all[i].sent, "QA1BCD");
+    EXPECT_EQ(all[i].list, "Calls.ped");
+    EXPECT_EQ(all[i].maxErrors, "3");
+    EXPECT_EQ(all[i].session, "2026-03-01T09:30:00Z-4242");  // the wall clock as set up
+    EXPECT_EQ(all[i].time.substr(0, 14), "2026-03-01T09:");
+    EXPECT_FALSE(all[i].points);  // no scoring with 3 errors allowed
+    EXPECT_EQ(all[i].opts, "-");
+  }
+  // The last answer's errors, speed and pitch as the screen shows them.
+  const HistoryRow& last = all.back();
+  const int afterAnswer = 15 + static_cast<int>(last.typed.size());
+  const int afterCallsign = 15 + static_cast<int>(last.sent.size());
+  EXPECT_EQ(at(11, afterAnswer + 21, 9), "Errori= " + std::to_string(last.errors));
+  EXPECT_EQ(at(12, afterCallsign + 20, 8), NumberTemplate::render("#### CPM", last.cpm));
+  EXPECT_EQ(at(6, 3, 10), NumberTemplate::render("Suono=####", last.tone));
+  // The second attempt was sent at the speed the first one's copy made: a little faster.
+  EXPECT_FLOAT_EQ(all[3].dotTicks, all[0].dotTicks - 0.01f);
+  EXPECT_LT(all[0].time, all[3].time);
+}
+
+TEST_F(HistoryScenario, ScoredRowsCarryThePointsShownOnRow18) {
+  sim.keys.type("\r60\r\r");
+  sim.keys.type("QA1BXD\r\r");  // two attempts of which the first has an error
+  sim.keys.type("QA1BCD\rn");
+  ASSERT_EQ(run("lists/Calls.ped,0"), kExitNormal);
+  std::vector<HistoryRow> all = rows();
+  ASSERT_EQ(all.size(), 2u);
+  ASSERT_TRUE(all[0].points && all[1].points);
+  EXPECT_EQ(all[0].errors, 1);
+  EXPECT_TRUE(all[0].final);
+  EXPECT_EQ(at(18, 40, 14), NumberTemplate::render("Punti=#######,", *all[1].points));
+  EXPECT_EQ(at(18, 55, 25),
+            NumberTemplate::render("Punteggio totale=#######,", *all[0].points + *all[1].points));
+}
+
+TEST_F(HistoryScenario, ResponseTimesRunFromTheEndOfTheLastTone) {
+  // A first run learns when the callsign's last tone ends; the second, with the same
+  // timing, types its first key 100 ms before that and Enter a second after.
+  sim.keys.type("\r60\r\rQA1BCD\rn");
+  ASSERT_EQ(run("lists/Calls.ped,3", false), kExitNormal);
+  const Cycles end = lastToneEnd();
+  ASSERT_GT(end, 0);
+
+  Trial timed;
+  timed.sim.keys.type("\r60\r\r");
+  timed.sim.keys.pressAt(end - kCyclesPerSecond / 10, SimKeyboard::character('Q'));
+  timed.sim.keys.type("A1BCD");
+  timed.sim.keys.pressAt(end + kCyclesPerSecond, SimKeyboard::character('\r'));
+  timed.sim.keys.type("n");
+  ASSERT_EQ(timed.run("lists/Calls.ped,3"), kExitNormal);
+  EXPECT_EQ(timed.lastToneEnd(), end);
+
+  std::vector<HistoryRow> all = timed.rows();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].typed, "QA1BCD");
+  EXPECT_EQ(all[0].firstMs, -100);
+  EXPECT_EQ(all[0].rtMs, 1000);
+}
+
+TEST_F(HistoryScenario, AFailedWriteStopsRecordingAndLeavesTheExerciseAsWithout) {
+  const char* script = "\r60\r\rQA1BC\rQA1BCD\r\rQ1BCD\rn";
+  sim.keys.type(script);
+  ASSERT_EQ(run("lists/Calls.ped,3", false), kExitNormal);
+  EXPECT_TRUE(history.text.empty());
+
+  Trial full;
+  full.history.writesLeft = 1;  // the disk fills after the first row
+  full.sim.keys.type(script);
+  ASSERT_EQ(full.run("lists/Calls.ped,3"), kExitNormal);
+  EXPECT_TRUE(full.recorder.failed());
+  EXPECT_EQ(full.history.writes, 1);
+  EXPECT_EQ(full.screenRows(), screenRows());
+  EXPECT_EQ(full.sim.tones.log(), sim.tones.log());
+  EXPECT_EQ(full.sim.files.readBytes("zovuvad3.cfg"), sim.files.readBytes("zovuvad3.cfg"));
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The answer history: UTF-8 text, one tab-separated row per typed answer under a header of
+// column names, after a first line that names the format. Readers go by the column names,
+// so columns may be added later.
+
+inline constexpr char kHistoryMagic[] = "# dovivod2 history v1";
+
+// One typed answer as it was marked. Texts hold the trainer's own bytes (code page 437).
+struct HistoryRow {
+  std::string session;  // UTC start of the attempt cycle and the process id
+  std::string time;     // UTC time of the Enter
+  std::string list;     // base name of the callsign file
+  std::string maxErrors;
+  int attempt = 0;
+  int rep = 1;  // the repetition within the attempt, from 1
+  std::string sent;
+  std::string typed;   // upper-cased as compared
+  int errors = 0;      // as marked
+  bool final = false;  // this answer ended the attempt
+  float dotTicks = 0;
+  float cpm = 0;
+  int tone = 0;
+  std::optional<float> points;          // only when scored
+  std::optional<std::int64_t> rtMs;     // end of the last tone heard to Enter
+  std::optional<std::int64_t> firstMs;  // end of the last tone to the first key
+  std::string opts = "-";
+};
+
+// The first two lines of a new file: the format line and the header.
+std::string historyPreamble();
+// One row with its line end.
+std::string historyLine(const HistoryRow& row);
+
+// The text of trainer bytes for a field: backslash as "\\", control bytes and every byte
+// outside ASCII (code page 437 is no UTF-8) as "\xHH", so the file is plain ASCII.
+std::string escapeField(std::string_view bytes);
+// The inverse.
+std::string unescapeField(std::string_view text);
+
+// Reads a history: skips "#" lines, finds the columns by the header, skips (with a warning
+// through `warn`) a line whose field count is not the header's, such as a torn last line.
+std::vector<HistoryRow> readHistory(std::istream& in,
+                                    const std::function<void(const std::string&)>& warn);
+
+// Shortest decimal text that reads back as the same float.
+std::string floatText(float value);
+
+// "YYYY-MM-DDThh:mm:ssZ" of a UTC moment in milliseconds since 1970, with ".mmm" before the
+// "Z" when `withMillis`.
+std::string utcTimeText(std::int64_t millis, bool withMillis);
+// The days since 1970-01-01 of the date "YYYY-MM-DD" at the start of `text`; nothing when it
+// does not start with one.
+std::optional<std::int64_t> daysFromDateText(std::string_view text);
+// "YYYY-MM-DD" of a day counted from 1970-01-01.
+std::string dateTextOfDay(std::int64_t days);

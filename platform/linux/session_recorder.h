@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/callsign_observer.h"
+#include "platform/linux/tone_synthesiser.h"
+#include "platform/system_clock.h"
+#include "platform/tone_device.h"
+
+// Where a recording goes: 16-bit mono frames, one label per callsign sent, and a commit that
+// leaves what has been written readable should the program die right after.
+class RecordingSink {
+ public:
+  virtual ~RecordingSink() = default;
+  virtual void writeFrames(std::span<const std::int16_t> frames) = 0;
+  // A label over [startSeconds, endSeconds) of the frames written.
+  virtual void writeLabel(double startSeconds, double endSeconds, std::string_view text) = 0;
+  virtual void commit() = 0;
+};
+
+// Records the session: a tone device that passes every call on to the device heard (the
+// sound card's or the silent one) and renders the same sounds, with the same synthesiser
+// and shape, into a sink. Sounds that follow each other without a pause make one run on the
+// step grid, sample for sample as the sound card plays them; a sound queued after the queue
+// has run dry starts a new run after the silence really spent. Silences longer than the gap
+// are shortened to it (only silence is ever cut; a gap of 0 keeps them whole). As the
+// observer of the callsigns it labels each sending from its first tone's first sample to its
+// last tone's end, and commits the sink after every answer.
+//
+// Main thread only, like the device it wraps.
+class SessionRecorder : public ToneDevice, public CallsignObserver {
+ public:
+  // The rate without a sound card: the one the sound device asks for.
+  static constexpr unsigned kSampleRate = 48000;
+
+  // Records at `sampleRate`, the rate of the sound card's synthesiser.
+  SessionRecorder(ToneDevice& heard, SystemClock& clock, ToneShape shape, RecordingSink& sink,
+                  double gapSeconds, unsigned sampleRate = kSampleRate);
+
+  unsigned sampleRate() const { return synth_.sampleRate(); }
+  // Renders what is left (the fall of the last tone) and commits.
+  ~SessionRecorder() override;
+  SessionRecorder(const SessionRecorder&) = delete;
+  SessionRecorder& operator=(const SessionRecorder&) = delete;
+
+  void waitForRoom() override { heard_.waitForRoom(); }
+  void enqueue(std::int16_t frequency, std::uint16_t steps) override;
+  void waitIdle() override { heard_.waitIdle(); }
+  void stopAll() override;
+
+  void sendingStarts() override;
+  void sendingAnswered(std::string_view callsign, std::string_view answer, int errors) override;
+
+  // The frames in the sink so far.
+  std::int64_t framesWritten() const { return written_; }
+
+ private:
+  // Renders the synthesiser up to frame `end` (its own numbering) into the sink.
+  void renderTo(std::int64_t end);
+  // Where frame `frame` of the synthesiser lies in the sink (a frame already written, not
+  // inside a shortened silence).
+  std::int64_t sinkFrameOf(std::int64_t frame) const;
+  std::int64_t framesFor(Cycles cycles) const;
+  Cycles cyclesFor(std::int64_t frames) const;
+
+  ToneDevice& heard_;
+  SystemClock& clock_;
+  ToneSynthesiser synth_;
+  RecordingSink& sink_;
+  std::int64_t gapFrames_;  // 0: silences kept whole
+
+  bool started_ = false;     // a sound has been queued
+  Cycles runStartTime_ = 0;  // when the current run began
+  std::int64_t runStartFrame_ = 0;
+
+  std::int64_t silentFrames_ = 0;  // zero frames in a row at the end of what was rendered
+  std::int64_t written_ = 0;
+  // Each shortened silence: the synthesiser's frame where it ended and the frames cut so far.
+  std::vector<std::pair<std::int64_t, std::int64_t>> cuts_;
+  std::vector<std::int16_t> block_;
+  std::vector<std::int16_t> kept_;
+
+  bool labelPending_ = false;      // the first tone of a sending is still to come
+  std::int64_t labelStart_ = -1;   // the synthesiser's frames of the sending's first tone
+  std::int64_t lastToneEnd_ = -1;  // and of the end of the last tone queued
+};
+
+// The label text of a sending: «QA1BCD: QA1BC (1 error)».
+std::string sendingLabel(std::string_view callsign, std::string_view answer, int errors);

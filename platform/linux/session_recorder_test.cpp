@@ -1,0 +1,183 @@
+#include "platform/linux/session_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morse/keyer.h"
+#include "morse/tone_output.h"
+#include "platform/linux/silent_tone_device.h"
+#include "platform/sim/sim_platform.h"
+#include "testing/sample_stretches.h"
+
+namespace {
+
+struct Label {
+  double start;
+  double end;
+  std::string text;
+};
+
+struct MemorySink : RecordingSink {
+  std::vector<std::int16_t> frames;
+  std::vector<Label> labels;
+  std::vector<std::size_t> commitsAt;  // frames written at each commit
+  void writeFrames(std::span<const std::int16_t> f) override {
+    frames.insert(frames.end(), f.begin(), f.end());
+  }
+  void writeLabel(double start, double end, std::string_view text) override {
+    labels.push_back({start, end, std::string(text)});
+  }
+  void commit() override { commitsAt.push_back(frames.size()); }
+};
+
+constexpr unsigned kRate = SessionRecorder::kSampleRate;
+
+// A session on the simulated platform: callsigns sent through the keyer, each followed by a
+// wait for the answer, as the attempt cycle does.
+struct RecordedSession {
+  SimPlatform sim;
+  MemorySink sink;
+  std::optional<SessionRecorder> recorder;
+  std::optional<ToneOutput> tones;
+  MorseTable table;
+
+  explicit RecordedSession(double gapSeconds, ToneShape shape = {}, unsigned rate = kRate) {
+    table.load();
+    recorder.emplace(sim.tones, sim.clock, shape, sink, gapSeconds, rate);
+    tones.emplace(*recorder, sim.screen);
+  }
+  void send(const std::string& callsign, float dotTicks, double answerSeconds) {
+    recorder->sendingStarts();
+    Keyer{table, *tones}.sendCallsign(callsign, 800, dotTicks);
+    sim.clock.sleepUntil(sim.clock.now() + static_cast<Cycles>(answerSeconds * kCyclesPerSecond));
+    recorder->sendingAnswered(callsign, callsign, 0);
+  }
+  void finish() { recorder.reset(); }
+};
+
+// The frames that the same sounds make in one run of the synthesiser.
+std::vector<std::int16_t> oneRun(const std::vector<SilentToneDevice::Sound>& sounds,
+                                 ToneShape shape = {}, unsigned rate = kRate) {
+  ToneSynthesiser synth(rate, 0, shape);
+  for (const auto& s : sounds) synth.enqueue(s.frequency, s.steps);
+  std::vector<std::int16_t> out(static_cast<std::size_t>(synth.soundEnd()));
+  synth.render(out);
+  return out;
+}
+
+std::vector<std::int64_t> silences(const std::vector<std::int16_t>& frames) {
+  std::vector<std::int64_t> out;
+  for (const Stretch& s : stretchesOf(frames))
+    if (!s.sound) out.push_back(s.length);
+  return out;
+}
+
+TEST(SessionRecorder, CallsignIsRecordedSampleForSampleAsOneRun) {
+  for (unsigned rate : {44100u, 48000u}) {
+    for (ToneShape shape : {ToneShape{}, ToneShape{ToneShape::Waveform::kSine, 5}}) {
+      RecordedSession session(2, shape, rate);
+      session.send("DL9XYZ", 0.546f, 0.5);
+      session.finish();
+      EXPECT_EQ(session.sink.frames, oneRun(session.sim.tones.log(), shape, rate))
+          << rate << " " << shape.riseMs;
+    }
+  }
+}
+
+TEST(SessionRecorder, LongSilencesAreShortenedToTheGapAndOnlySilenceIsCut) {
+  struct Case {
+    double gapSeconds;
+    double answerSeconds;
+  };
+  for (Case c : {Case{2, 9}, Case{0.5, 3}, Case{0, 4}}) {
+    RecordedSession session(c.gapSeconds);
+    session.send("K", 1.092f, c.answerSeconds);
+    const std::size_t firstSounds = session.sim.tones.log().size();
+    session.send("K", 1.092f, 0.5);
+    session.finish();
+    const auto& log = session.sim.tones.log();
+    const std::vector<SilentToneDevice::Sound> first(log.begin(), log.begin() + firstSounds);
+    const std::vector<SilentToneDevice::Sound> second(log.begin() + firstSounds, log.end());
+    // The tones whole, in both runs.
+    std::vector<std::int64_t> expectedTones;
+    for (const auto* run : {&first, &second})
+      for (const Stretch& s : stretchesOf(oneRun(*run)))
+        if (s.sound) expectedTones.push_back(s.length);
+    std::vector<std::int64_t> tones;
+    for (const Stretch& s : stretchesOf(session.sink.frames))
+      if (s.sound) tones.push_back(s.length);
+    EXPECT_EQ(tones, expectedTones) << c.gapSeconds;
+    // Between the two: the closing silence and the wait, or the gap where that is longer.
+    const std::vector<std::int64_t> gaps = silences(session.sink.frames);
+    ASSERT_FALSE(gaps.empty());
+    const std::int64_t between = *std::max_element(gaps.begin(), gaps.end());
+    // With the gap 0: the second run starts as long after the first as it was queued.
+    const std::vector<std::int16_t> firstRun = oneRun(first);
+    const auto lastToneEnd =
+        static_cast<double>(static_cast<std::int64_t>(firstRun.size()) - silences(firstRun).back());
+    const double expected =
+        static_cast<double>(second.front().start - first.front().start) * kRate / kCyclesPerSecond -
+        lastToneEnd;
+    if (c.gapSeconds == 0) {
+      EXPECT_NEAR(static_cast<double>(between), expected, 1) << "real time";
+    } else {
+      EXPECT_EQ(between, std::llround(c.gapSeconds * kRate)) << c.gapSeconds;
+    }
+  }
+}
+
+TEST(SessionRecorder, LabelsStartAtEachSendingsFirstSampleThroughTheCuts) {
+  RecordedSession session(1);
+  session.send("QA1BCD", 0.546f, 6);
+  session.send("K1ABC", 0.546f, 3);
+  session.send("E", 0.546f, 0.2);
+  session.finish();
+  ASSERT_EQ(session.sink.labels.size(), 3u);
+  // Each sending starts after a silence of at least a second in the file.
+  std::vector<std::int64_t> starts;
+  std::vector<std::int64_t> ends;
+  std::int64_t at = 0;
+  std::int64_t lastSoundEnd = 0;
+  for (const Stretch& s : stretchesOf(session.sink.frames)) {
+    if (s.sound && (starts.empty() || at - lastSoundEnd >= kRate)) {
+      if (!starts.empty()) ends.push_back(lastSoundEnd);
+      starts.push_back(at);
+    }
+    at += s.length;
+    if (s.sound) lastSoundEnd = at;
+  }
+  ends.push_back(lastSoundEnd);
+  ASSERT_EQ(starts.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(session.sink.labels[i].start * kRate, static_cast<double>(starts[i]), 1) << i;
+    EXPECT_NEAR(session.sink.labels[i].end * kRate, static_cast<double>(ends[i]), 1) << i;
+  }
+  EXPECT_EQ(session.sink.labels[0].text, "QA1BCD: QA1BCD (0 errors)");
+  // A commit after every answer, with the sending's frames in.
+  ASSERT_GE(session.sink.commitsAt.size(), 3u);
+  EXPECT_GE(static_cast<double>(session.sink.commitsAt[0]), session.sink.labels[0].end * kRate);
+}
+
+TEST(SessionRecorder, LabelTextNamesCallsignAnswerAndErrors) {
+  EXPECT_EQ(sendingLabel("QA1BCD", "QA1BC", 1), "QA1BCD: QA1BC (1 error)");
+  EXPECT_EQ(sendingLabel("K1ABC", "", 5), "K1ABC:  (5 errors)");
+  EXPECT_EQ(sendingLabel("K1ABC", "K\t1", 3), "K1ABC: K?1 (3 errors)");
+}
+
+TEST(SessionRecorder, StopAllCutsTheSoundWhereItIsHeard) {
+  RecordedSession session(2);
+  session.tones->tone(800, 20);  // about 1.1 s
+  session.sim.clock.sleepUntil(kCyclesPerSecond / 2);
+  session.tones->stopAll();
+  session.finish();
+  const std::vector<Stretch> stretches = stretchesOf(session.sink.frames);
+  ASSERT_EQ(stretches.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(stretches[0].length), kRate / 2.0, 1);
+}
+
+}  // namespace

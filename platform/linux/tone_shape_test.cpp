@@ -1,0 +1,206 @@
+// The shaped tones of the synthesiser: sine or square with raised-cosine edges.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "platform/linux/tone_synthesiser.h"
+#include "platform/system_clock.h"
+#include "testing/tone_test_signals.h"
+
+namespace {
+
+using Waveform = ToneShape::Waveform;
+
+struct Crossing {
+  double frame;  // where the envelope passes one half, interpolated between frames
+  bool rising;
+};
+
+// The half-amplitude crossings of a signal made of tones starting at `starts` (each at
+// phase 0) of `frequency`.
+std::vector<Crossing> halfCrossings(const std::vector<double>& envelope) {
+  std::vector<Crossing> out;
+  std::optional<std::size_t> last;  // the last frame where the envelope is known
+  for (std::size_t i = 0; i < envelope.size(); ++i) {
+    if (std::isnan(envelope[i])) continue;
+    if (last) {
+      const double a = envelope[*last] - 0.5;
+      const double b = envelope[i] - 0.5;
+      if ((a < 0) != (b < 0)) {
+        const double at = static_cast<double>(*last) + a / (a - b) * static_cast<double>(i - *last);
+        out.push_back({at, b >= 0});
+      }
+    }
+    last = i;
+  }
+  return out;
+}
+
+TEST(ShapedTone, HalfAmplitudeCrossingsLieOnTheStepGridHalfAnEdgeLate) {
+  for (Waveform waveform : {Waveform::kSine, Waveform::kSquare}) {
+    for (unsigned rate : {44100u, 48000u}) {
+      const double riseMs = 5;
+      ToneSynthesiser synth(rate, 0, {waveform, riseMs});
+      std::mt19937 random(rate);
+      // Tones and silences of 3 steps (5.15 ms) and longer: no edge is shortened.
+      std::uniform_int_distribution<int> length(3, 120);
+      std::vector<std::int64_t> grid{0};
+      std::vector<std::int64_t> starts;
+      for (int i = 0; i < 400; ++i) {
+        auto steps = static_cast<std::uint16_t>(length(random));
+        if (i % 2 == 0) starts.push_back(synth.framesForSteps(grid.back()));
+        synth.enqueue(i % 2 == 0 ? 750 : kSilenceFrequency, steps);
+        grid.push_back(grid.back() + steps);
+      }
+      std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.soundEnd() + 10));
+      synth.render(samples);
+      const std::vector<Crossing> crossings =
+          halfCrossings(envelopeOf(samples, starts, 750, rate, waveform));
+      ASSERT_EQ(crossings.size(), grid.size() - 1) << rate;
+      const double late = riseMs * rate / 1000 / 2;
+      double worst = 0;
+      for (std::size_t i = 0; i < crossings.size(); ++i) {
+        EXPECT_EQ(crossings[i].rising, i % 2 == 0);
+        worst = std::max(worst, std::abs(crossings[i].frame - exactFrame(grid[i], rate) - late));
+      }
+      EXPECT_LE(worst, 1.0) << "rate " << rate << " sine " << (waveform == Waveform::kSine);
+    }
+  }
+}
+
+TEST(ShapedTone, TenToNinetyPercentRiseTakesPointFiftyNineOfTheEdge) {
+  const unsigned rate = 48000;
+  for (Waveform waveform : {Waveform::kSine, Waveform::kSquare}) {
+    for (double riseMs : {2.0, 5.0, 20.0}) {
+      ToneSynthesiser synth(rate, 0, {waveform, riseMs});
+      synth.enqueue(800, 100);
+      std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.soundEnd()));
+      synth.render(samples);
+      const std::vector<double> envelope = envelopeOf(samples, {0}, 800, rate, waveform);
+      const auto firstAbove = [&](double level) {
+        for (std::size_t i = 0; i < envelope.size(); ++i)
+          if (!std::isnan(envelope[i]) && envelope[i] >= level) return static_cast<double>(i);
+        return -1.0;
+      };
+      const double riseFrames = riseMs * rate / 1000;
+      // Sampled where the carrier is strong enough: within two of its frames.
+      const double tolerance = waveform == Waveform::kSine ? 2 * rate / 800.0 / 6 : 1;
+      EXPECT_NEAR(firstAbove(0.9) - firstAbove(0.1), 0.590 * riseFrames, tolerance) << riseMs;
+    }
+  }
+}
+
+TEST(ShapedTone, SineWithFiveMillisecondEdgesKeepsItsPowerNearThePitch) {
+  const unsigned rate = 48000;
+  struct Case {
+    ToneShape shape;
+    double atMostDb;
+    double atLeastDb;
+  };
+  const Case cases[] = {
+      {{Waveform::kSine, 5}, -40, -200},
+      // The hard-keyed square wave spreads far: the measure would see a harsh tone.
+      {{Waveform::kSquare, 0}, 0, -10},
+  };
+  for (const Case& c : cases) {
+    ToneSynthesiser synth(rate, 0, c.shape);
+    // "K" at 100 CPM, five times: 108, 36, 108 steps of tone, 36 between, 108 after.
+    for (int i = 0; i < 5; ++i) {
+      for (auto [frequency, steps] :
+           {std::pair{800, 108}, {0, 36}, {800, 36}, {0, 36}, {800, 108}, {0, 108}})
+        synth.enqueue(static_cast<std::int16_t>(frequency), static_cast<std::uint16_t>(steps));
+    }
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.soundEnd()));
+    synth.render(samples);
+    const double pitch = 1193180.0 / (1193180 / 800);
+    const double db = powerOutsideBandDb(samples, rate, pitch, 250);
+    EXPECT_LE(db, c.atMostDb) << c.shape.riseMs;
+    EXPECT_GE(db, c.atLeastDb) << c.shape.riseMs;
+  }
+}
+
+TEST(ShapedTone, SineHasTheSquareWavesPitchAndStartsAtPhaseZero) {
+  const unsigned rate = 48000;
+  ToneSynthesiser synth(rate, 0, {Waveform::kSine, 0});
+  synth.enqueue(700, 1000);
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.soundEnd()));
+  synth.render(samples);
+  const double frequency = 1193180.0 / (1193180 / 700);
+  double worst = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double expected = ToneSynthesiser::kSineAmplitude *
+                            std::sin(2 * M_PI * frequency * static_cast<double>(i) / rate);
+    worst = std::max(worst, std::abs(samples[i] - expected));
+  }
+  EXPECT_LE(worst, 1.0);
+}
+
+TEST(ShapedTone, BackToBackTonesCrossFadeAsOneFallPlusOneRise) {
+  const unsigned rate = 48000;
+  for (Waveform waveform : {Waveform::kSine, Waveform::kSquare}) {
+    const ToneShape shape{waveform, 5};
+    // The milestone signal: three tones with no silence between.
+    ToneSynthesiser together(rate, 0, shape);
+    for (int frequency : {1000, 2000, 1000})
+      together.enqueue(static_cast<std::int16_t>(frequency), 66);
+    std::vector<std::int16_t> joined(static_cast<std::size_t>(together.soundEnd()));
+    together.render(joined);
+    // Each tone alone, at its place after silence.
+    std::vector<double> sum(joined.size(), 0.0);
+    for (int k = 0; k < 3; ++k) {
+      ToneSynthesiser alone(rate, 0, shape);
+      if (k > 0) alone.enqueue(kSilenceFrequency, static_cast<std::uint16_t>(66 * k));
+      alone.enqueue(k == 1 ? 2000 : 1000, 66);
+      std::vector<std::int16_t> part(static_cast<std::size_t>(alone.soundEnd()));
+      alone.render(part);
+      for (std::size_t i = 0; i < part.size() && i < sum.size(); ++i) sum[i] += part[i];
+    }
+    double worst = 0;
+    for (std::size_t i = 0; i < joined.size(); ++i)
+      worst = std::max(worst, std::abs(joined[i] - sum[i]));
+    EXPECT_LE(worst, 2.0) << (waveform == Waveform::kSine);
+  }
+}
+
+TEST(ShapedTone, EdgesShrinkToTonesAndSilencesShorterThanThem) {
+  const unsigned rate = 48000;
+  ToneSynthesiser synth(rate, 0, {Waveform::kSquare, 20});  // 960 frames
+  // A 3-step tone (247 frames), a 2-step silence (165 frames), a 3-step tone.
+  const std::int64_t firstEnd = synth.enqueue(800, 3);
+  const std::int64_t silenceEnd = synth.enqueue(kSilenceFrequency, 2);
+  synth.enqueue(800, 3);
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.soundEnd()));
+  synth.render(samples);
+  // The first tone reaches full level at its end and has died away when the next begins.
+  EXPECT_EQ(std::abs(samples[static_cast<std::size_t>(firstEnd)]), ToneSynthesiser::kAmplitude);
+  EXPECT_LE(std::abs(samples[static_cast<std::size_t>(silenceEnd - 1)]), 1);
+  EXPECT_EQ(samples[static_cast<std::size_t>(silenceEnd)], 0);  // the next rise starts at 0
+  // The last tone falls over its own length past the end of the queue.
+  EXPECT_EQ(static_cast<std::int64_t>(samples.size()),
+            silenceEnd + 2 * (synth.framesForSteps(8) - synth.framesForSteps(5)));
+}
+
+TEST(ShapedTone, FallWaitsForWhatFollowsSoQueueingJustInTimeKeepsTheGrid) {
+  const ToneShape shape{Waveform::kSine, 5};
+  // All queued at once, and one sound at a time as a device renders what it is given.
+  ToneSynthesiser atOnce(48000, 0, shape);
+  ToneSynthesiser inTime(48000, 0, shape);
+  std::vector<std::int16_t> streamed;
+  for (auto [frequency, steps] : {std::pair{800, 18}, {0, 18}, {800, 54}, {0, 54}}) {
+    atOnce.enqueue(static_cast<std::int16_t>(frequency), static_cast<std::uint16_t>(steps));
+    inTime.enqueue(static_cast<std::int16_t>(frequency), static_cast<std::uint16_t>(steps));
+    std::vector<std::int16_t> block(static_cast<std::size_t>(inTime.framesLeft()));
+    inTime.render(block);
+    streamed.insert(streamed.end(), block.begin(), block.end());
+  }
+  std::vector<std::int16_t> whole(static_cast<std::size_t>(atOnce.soundEnd()));
+  atOnce.render(whole);
+  EXPECT_EQ(streamed, whole);
+}
+
+}  // namespace

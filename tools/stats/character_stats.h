@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/history_format.h"
+
+// How one character fared on first hearing (the first answer of each attempt), with the
+// answers aligned to the callsigns by edit distance.
+struct CharacterRecord {
+  char character = 0;
+  int sent = 0;    // times sent
+  int missed = 0;  // typed wrong or dropped
+  // What was typed in its place when missed: a character, or 0 for a drop.
+  std::map<char, int> confusions;
+  double missRate() const { return sent ? static_cast<double>(missed) / sent : 0; }
+  // The lower bound of the 95 % Wilson interval of the miss rate: a character missed 2 times
+  // in 4 ranks below one missed 20 times in 60.
+  double missLowerBound() const;
+};
+
+// Misses against sent characters for one class of characters or positions.
+struct MissCount {
+  int sent = 0;
+  int missed = 0;
+  double rate() const { return sent ? static_cast<double>(missed) / sent : 0; }
+};
+
+struct CharacterStats {
+  std::map<char, CharacterRecord> byCharacter;
+  std::vector<MissCount> byPosition;  // position in the callsign, from 1 at index 0
+  MissCount withSlash;                // characters of callsigns holding "/"
+  MissCount withoutSlash;
+  int answers = 0;  // first answers counted
+
+  void add(const HistoryRow& row);
+  // The characters by missLowerBound, weakest first; ties by miss count, then by code.
+  std::vector<CharacterRecord> ranked() const;
+  // The `count` weakest characters that were missed at all.
+  std::string weakest(std::size_t count) const;
+};
+
+double wilsonLowerBound(int successes, int trials);
+
+CharacterStats characterStatsOf(const std::vector<HistoryRow>& rows);

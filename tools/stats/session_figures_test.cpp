@@ -1,0 +1,105 @@
+// The figures of a session read back from its history rows equal, to the last bit, what the
+// trainer computed and showed on rows 12, 17 and 18.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include "console/number_template.h"
+#include "exercise/exercise.h"
+#include "platform/sim/sim_answer_history.h"
+#include "platform/sim/sim_platform.h"
+#include "tools/stats/history_sessions.h"
+#include "tools/stats/stats_run.h"
+
+namespace {
+
+struct Exercised {
+  SimPlatform sim;
+  SimAnswerHistory history{sim.clock};
+  HistoryRecorder recorder{history, 77, "-"};
+  std::optional<Exercise> exercise;
+
+  // Runs `attempts` attempts on QA1BCD with `maxErrors`; every third answer is `slip` and
+  // every seventh is empty, so the speed goes up and down.
+  Exercised(int attempts, const char* maxErrors, const char* slip = "QA1BXD") {
+    std::string slot = "QA1BCD      " + std::string(4, ' ');
+    std::string record;
+    for (int k = 0; k < 5; ++k) record += slot;
+    sim.files.writeBytes("Calls.ped", record);
+    sim.keys.type("\r60\r\r");
+    for (int i = 1; i <= attempts; ++i) {
+      sim.keys.type(i % 7 == 0 ? "" : i % 3 == 0 ? slip : "QA1BCD");
+      sim.keys.type(i == attempts ? "\rn" : "\r\r");
+    }
+    sim.process.arguments = {std::string("Calls.ped,") + maxErrors};
+    exercise.emplace(sim.platform);
+    exercise->recordHistoryTo(recorder);
+    try {
+      exercise->run();
+    } catch (const ProgramExit&) {
+    }
+  }
+  SessionFigures figures() {
+    std::istringstream in(history.text);
+    auto rows = readHistory(in, [](const std::string& w) { ADD_FAILURE() << w; });
+    auto sessions = groupSessions(rows);
+    EXPECT_EQ(sessions.size(), 1u);
+    return sessions.empty() ? SessionFigures{} : figuresOf(sessions[0]);
+  }
+  std::string at(int r, int column, std::size_t length) {
+    return sim.screen.rowText(r).substr(column - 1, length);
+  }
+};
+
+TEST(SessionFigures, EqualTheScreenAfterAttempts50And51) {
+  for (int attempts : {50, 51}) {
+    SCOPED_TRACE(attempts);
+    Exercised run(attempts, "0");
+    const SessionFigures f = run.figures();
+    const Exercise& e = *run.exercise;
+    EXPECT_EQ(f.attempts, e.attempts);
+    EXPECT_EQ(f.totalErrors, e.totalErrors);
+    EXPECT_EQ(f.evaluation, e.evaluation);
+    EXPECT_EQ(f.maxSpeed, e.maxSpeed);
+    EXPECT_EQ(f.totalScore, e.totalScore);
+    EXPECT_TRUE(f.complete);
+    EXPECT_TRUE(f.scored);
+    EXPECT_EQ(run.at(17, 20, 13), NumberTemplate::render("Tentativi=###", f.attempts));
+    EXPECT_EQ(run.at(17, 40, 10), NumberTemplate::render("Errori=###", f.totalErrors));
+    EXPECT_EQ(run.at(17, 57, 21), NumberTemplate::render("Valutazione=######.##", f.evaluation));
+    EXPECT_EQ(run.at(18, 55, 25),
+              NumberTemplate::render("Punteggio totale=#######,", f.totalScore));
+    EXPECT_EQ(run.at(12, 69, 8), NumberTemplate::render("#### CPM", f.maxSpeed));
+
+    // The CSV line holds the same total, read back to the bit.
+    std::string csv = sessionsCsv({f});
+    std::string line = csv.substr(csv.find('\n') + 1);
+    std::vector<std::string> fields;
+    std::stringstream parts(line);
+    for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 12u);
+    EXPECT_EQ(std::stof(fields[7]), e.totalScore);
+    EXPECT_EQ(fields[3], std::to_string(attempts));
+    EXPECT_EQ(fields[11], "1\n");
+  }
+}
+
+TEST(SessionFigures, UnscoredAndUnfinishedSessions) {
+  Exercised run(4, "3", "Q1BCD");  // four errors: over the limit, no repetition
+  const SessionFigures f = run.figures();
+  EXPECT_FALSE(f.scored);
+  EXPECT_FALSE(f.complete);
+  EXPECT_EQ(f.attempts, 4);
+  EXPECT_EQ(f.totalScore, 0.0f);
+  EXPECT_EQ(f.evaluation, run.exercise->evaluation);
+  EXPECT_EQ(f.maxErrors, "3");
+  EXPECT_EQ(f.totalErrors, run.exercise->totalErrors);
+  EXPECT_GT(f.totalErrors, 0);
+  EXPECT_EQ(f.list, "Calls.ped");
+  EXPECT_EQ(f.start, "2026-03-01T09:30:00Z");
+}
+
+}  // namespace

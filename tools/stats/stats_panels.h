@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/stats/character_stats.h"
+#include "tools/stats/history_sessions.h"
+
+// How the panels are drawn: the columns of the terminal, and Unicode block elements and
+// braille cells or plain ASCII.
+struct PanelStyle {
+  int width = 80;
+  bool unicode = true;
+};
+
+// One bar per complete scored session: its date and time, the bar, the total score as the
+// trainer shows it.
+std::string scoreBars(const std::vector<SessionFigures>& sessions, const PanelStyle& style);
+// The best error-free speed of each session as a line, oldest on the left.
+std::string speedLine(const std::vector<SessionFigures>& sessions, const PanelStyle& style);
+// The answers of each day of the 12 weeks up to `today` (days since 1970), Monday on top, and
+// the run of days up to today.
+std::string practiceCalendar(const std::vector<HistoryRow>& rows, std::int64_t today,
+                             const PanelStyle& style);
+// The characters, weakest first, with their confusions and both Morse patterns; the errors by
+// position; callsigns with "/" against the others.
+std::string characterPanel(const CharacterStats& stats, const PanelStyle& style);

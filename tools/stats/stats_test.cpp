@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "testing/scratch_folder.h"
+#include "tools/stats/character_stats.h"
+#include "tools/stats/edit_alignment.h"
+#include "tools/stats/stats_panels.h"
+#include "tools/stats/stats_run.h"
+
+namespace {
+
+// The aligned pairs written compactly: "AA" a match, "B6" a substitution, "A-" a drop,
+// "-E" an insertion.
+std::string compact(const std::vector<AlignedPair>& pairs) {
+  std::string text;
+  for (const AlignedPair& p : pairs) {
+    if (!text.empty()) text += ' ';
+    text += p.sent.value_or('-');
+    text += p.typed.value_or('-');
+  }
+  return text;
+}
+
+TEST(EditAlignment, OneSlipCostsOneCharacter) {
+  struct Case {
+    const char* sent;
+    const char* typed;
+    const char* aligned;
+  };
+  const Case cases[] = {
+      {"QA1BCD", "QA1BCD", "QQ AA 11 BB CC DD"},
+      {"QA1BCD", "Q1BCD", "QQ A- 11 BB CC DD"},       // a dropped character
+      {"QA1BCD", "QA1BCDE", "QQ AA 11 BB CC DD -E"},  // one too many
+      {"DL1ABC", "DL1A6C", "DD LL 11 AA B6 CC"},      // heard wrong
+      {"EA8/DL1", "EA8DL1", "EE AA 88 /- DD LL 11"},  // the stroke left out
+      {"K1BX", "", "K- 1- B- X-"},
+      {"", "AB", "-A -B"},
+      {"AB", "BA", "AB BA"},  // two substitutions, not a drop and an insertion
+      {"OH2BH", "OH2BHX", "OO HH 22 BB HH -X"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(compact(alignAnswer(c.sent, c.typed)), c.aligned) << c.sent << " / " << c.typed;
+}
+
+TEST(CharacterStats, RanksByTheLowerBoundOfTheMissRate) {
+  EXPECT_EQ(wilsonLowerBound(0, 10), 0.0);
+  EXPECT_NEAR(wilsonLowerBound(5, 10), 0.2366, 0.0001);
+  EXPECT_NEAR(wilsonLowerBound(2, 4), 0.1500, 0.0001);
+  EXPECT_NEAR(wilsonLowerBound(20, 60), 0.2273, 0.0001);
+  EXPECT_EQ(wilsonLowerBound(0, 0), 0.0);
+
+  // X missed 2 times in 4 (50 %), B 20 times in 60 (33 %): B is the surer weakness.
+  std::vector<HistoryRow> rows;
+  auto answer = [&](const char* sent, const char* typed, int rep = 1) {
+    HistoryRow row;
+    row.sent = sent;
+    row.typed = typed;
+    row.rep = rep;
+    rows.push_back(row);
+  };
+  for (int i = 0; i < 60; ++i) answer("B", i < 20 ? "6" : "B");
+  for (int i = 0; i < 4; ++i) answer("X", i < 2 ? "" : "X");
+  answer("X", "X", 2);  // repetitions do not count: only the first hearing
+  const CharacterStats stats = characterStatsOf(rows);
+  const auto ranked = stats.ranked();
+  ASSERT_EQ(ranked.size(), 2u);
+  EXPECT_EQ(ranked[0].character, 'B');
+  EXPECT_EQ(ranked[0].confusions.at('6'), 20);
+  EXPECT_EQ(ranked[1].character, 'X');
+  EXPECT_EQ(ranked[1].sent, 4);
+  EXPECT_EQ(ranked[1].confusions.at('\0'), 2);  // dropped
+  EXPECT_EQ(stats.weakest(1), "B");
+  EXPECT_EQ(stats.answers, 64);
+}
+
+TEST(CharacterStats, PositionsAndTheStrokeFollowTheAlignment) {
+  std::vector<HistoryRow> rows(2);
+  rows[0].sent = "DL1ABC";
+  rows[0].typed = "DL1AC";  // B dropped: C stays right
+  rows[1].sent = "EA8/K1";
+  rows[1].typed = "EA8/K1";
+  const CharacterStats stats = characterStatsOf(rows);
+  EXPECT_EQ(stats.byCharacter.at('B').missed, 1);
+  EXPECT_EQ(stats.byCharacter.at('C').missed, 0);
+  ASSERT_EQ(stats.byPosition.size(), 6u);
+  EXPECT_EQ(stats.byPosition[4].missed, 1);  // the fifth character
+  EXPECT_EQ(stats.byPosition[4].sent, 2);
+  EXPECT_EQ(stats.byPosition[5].missed, 0);
+  EXPECT_EQ(stats.withSlash.sent, 6);
+  EXPECT_EQ(stats.withSlash.missed, 0);
+  EXPECT_EQ(stats.withoutSlash.missed, 1);
+}
+
+// A small history: two complete scored sessions, a short one with 3 errors allowed, on three
+// days; B is often heard as 6, and now and then a character is dropped.
+std::string fixtureHistory() {
+  const char* const calls[] = {"DL1ABC", "EA8/G3B", "K1BX", "OH2BH", "JA1ZLO"};
+  std::string text = historyPreamble();
+  struct Day {
+    const char* date;
+    const char* maxErrors;
+    int attempts;
+    float cpm;
+  };
+  const Day days[] = {
+      {"2026-02-02", "0", 50, 60}, {"2026-02-03", "3", 6, 70}, {"2026-02-05", "0", 50, 75}};
+  int n = 0;
+  for (const Day& d : days) {
+    for (int a = 1; a <= d.attempts; ++a, ++n) {
+      HistoryRow row;
+      row.session = std::string(d.date) + "T18:00:00Z-1";
+      char time[40];
+      std::snprintf(time, sizeof time, "%sT18:%02d:00.000Z", d.date, a);
+      row.time = time;
+      row.list = "test.ped";
+      row.maxErrors = d.maxErrors;
+      row.attempt = a;
+      row.sent = calls[n % 5];
+      row.typed = row.sent;
+      if (n % 4 == 0 && row.typed.find('B') != std::string::npos)
+        row.typed[row.typed.find('B')] = '6';
+      if (n % 9 == 0) row.typed.erase(1, 1);
+      row.errors = 0;
+      for (std::size_t i = 0; i < row.sent.size(); ++i)
+        row.errors += i >= row.typed.size() || row.typed[i] != row.sent[i];
+      row.final = true;
+      row.cpm = d.cpm + (row.errors ? 0.0f : static_cast<float>(a % 5));
+      row.dotTicks = 109.2f / row.cpm;
+      row.tone = 800;
+      row.rtMs = 700 + a * 10;
+      text += historyLine(row);
+    }
+  }
+  return text;
+}
+
+std::string goldenPath(const std::string& name) {
+  return std::string(STATS_GOLDEN_DIR) + "/" + name;
+}
+
+TEST(StatsPanels, GoldenRenderingsAtTwoWidthsInUtf8AndAscii) {
+  ScratchFolder scratch("stats");
+  const std::string history = scratch.write("history.tsv", fixtureHistory());
+  StatsSurroundings surroundings;
+  surroundings.today = *daysFromDateText("2026-02-06");
+  for (int width : {80, 48}) {
+    for (bool ascii : {false, true}) {
+      const std::string name =
+          "panels-" + std::to_string(width) + (ascii ? "-ascii" : "-utf8") + ".txt";
+      SCOPED_TRACE(name);
+      std::vector<std::string> args = {"--history-file", history, "--width", std::to_string(width)};
+      if (ascii) args.push_back("--ascii");
+      std::ostringstream out, err;
+      ASSERT_EQ(runStats(args, surroundings, out, err), 0);
+      EXPECT_EQ(err.str(), "");
+      if (std::getenv("DOVIVOD2_UPDATE_GOLDEN")) std::ofstream(goldenPath(name)) << out.str();
+      std::ifstream golden(goldenPath(name));
+      std::stringstream expected;
+      expected << golden.rdbuf();
+      EXPECT_EQ(out.str(), expected.str());
+      // Every line keeps to the width.
+      std::istringstream lines(out.str());
+      for (std::string line; std::getline(lines, line);) {
+        std::size_t columns = 0;
+        for (char c : line) columns += (c & 0xC0) != 0x80;
+        EXPECT_LE(columns, static_cast<std::size_t>(width)) << line;
+        if (ascii) {
+          EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; }))
+              << line;
+        }
+      }
+    }
+  }
+}
+
+TEST(StatsRun, FiltersAndTheCsv) {
+  ScratchFolder scratch("stats");
+  const std::string history = scratch.write("history.tsv", fixtureHistory());
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--history-file", history});
+    std::ostringstream out, err;
+    EXPECT_EQ(runStats(args, {}, out, err), 0) << err.str();
+    return out.str();
+  };
+  auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  EXPECT_EQ(lines(run({"--csv"})), 4);  // the header and three sessions
+  EXPECT_EQ(lines(run({"--csv", "--maxerr", "0"})), 3);
+  EXPECT_EQ(lines(run({"--csv", "--since", "2026-02-03"})), 3);
+  const std::string last = run({"--csv", "--last", "1"});
+  EXPECT_EQ(lines(last), 2);
+  EXPECT_NE(last.find("\n2026-02-05T18:00:00Z,test.ped,0,50,"), std::string::npos);
+  EXPECT_EQ(run({"--chars"}).rfind("Caratteri", 0), 0u);
+}
+
+TEST(StatsRun, NoHistoryTornLinesAndRefusals) {
+  ScratchFolder scratch("stats");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* err;  // a piece of stderr
+  };
+  const std::string torn = fixtureHistory();
+  const std::string tornPath = scratch.write("torn.tsv", torn.substr(0, torn.size() - 20));
+  const Case cases[] = {
+      {{"--history-file", scratch.path("missing.tsv")}, 0, "Nessun esercizio registrato\n"},
+      {{"--history-file", scratch.write("empty.tsv", historyPreamble())},
+       0,
+       "Nessun esercizio registrato\n"},
+      {{"--history-file", tornPath, "--csv"}, 0, "fields where the header has 17; skipped\n"},
+      {{"--history-file", scratch.folder().string()}, 1, "cannot read"},
+      {{"--last", "0"}, 2, "--last needs a whole number"},
+      {{"--since", "March"}, 2, "--since needs a date"},
+      {{"--colour"}, 2, "unknown option --colour"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runStats(c.args, {scratch.path("default.tsv"), 0, 80, true}, out, err), c.status)
+        << c.args[0];
+    EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+    if (c.status == 0 && std::string(c.err).find("skipped") != std::string::npos) {
+      const std::string warnings = err.str(), csv = out.str();
+      EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1);  // one warning
+      EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4);            // the rest is read
+    }
+  }
+}
+
+}  // namespace

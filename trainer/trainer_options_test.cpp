@@ -1,0 +1,107 @@
+#include "trainer/trainer_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Waveform = ToneShape::Waveform;
+
+TEST(TrainerOptions, SoundOptionsAndTheirDefaults) {
+  struct Case {
+    std::vector<std::string> args;
+    Waveform waveform;
+    double riseMs;
+    float farnsworthCpm;
+    const char* text;  // soundOptionsText
+  };
+  const Case cases[] = {
+      {{"a.ped,3"}, Waveform::kSquare, 0, 0, ""},
+      {{"--tone", "sine", "a.ped,3"}, Waveform::kSine, 5, 0, "tone=sine,rise=5"},
+      {{"--rise", "2.5", "--tone", "sine", "a.ped,3"},
+       Waveform::kSine,
+       2.5,
+       0,
+       "tone=sine,rise=2.5"},
+      {{"--tone", "sine", "--rise", "0", "a.ped,3"}, Waveform::kSine, 0, 0, "tone=sine,rise=0"},
+      {{"--tone", "square", "--rise", "20", "a.ped,3"},
+       Waveform::kSquare,
+       20,
+       0,
+       "tone=square,rise=20"},
+      {{"--farnsworth", "125", "a.ped,3"}, Waveform::kSquare, 0, 125, "farns=125"},
+      {{"--farnsworth", "25wpm", "--tone", "sine", "a.ped,3"},
+       Waveform::kSine,
+       5,
+       125,
+       "tone=sine,rise=5,farns=125"},
+  };
+  for (const Case& c : cases) {
+    const Command command = parseCommandLine(c.args);
+    ASSERT_FALSE(command.usageError) << c.args[0] << ": " << *command.usageError;
+    const TrainerOptions& o = command.options;
+    EXPECT_EQ(o.toneShape.waveform, c.waveform) << c.text;
+    EXPECT_EQ(o.toneShape.riseMs, c.riseMs) << c.text;
+    EXPECT_EQ(o.farnsworthCpm, c.farnsworthCpm) << c.text;
+    EXPECT_EQ(soundOptionsText(o), c.text);
+    EXPECT_EQ(o.arguments, std::vector<std::string>{"a.ped,3"}) << c.text;
+  }
+}
+
+TEST(TrainerOptions, HistoryNamesTheSoundOptionsInForce) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"a.ped,3"}, "-"},
+      {{"--record", "s.wav", "a.ped,3"}, "-"},
+      {{"--no-sound", "--tone", "sine", "--farnsworth", "125", "a.ped,3"},
+       "no-sound,tone=sine,rise=5,farns=125"},
+  };
+  for (const auto& [args, text] : cases)
+    EXPECT_EQ(historyOptionsText(parseCommandLine(args).options), text);
+}
+
+TEST(TrainerOptions, RecordingOptions) {
+  const Command command = parseCommandLine(
+      {"--record", "s.FLAC", "--record-gap", "0.5", "--record-labels", "s.txt", "a.ped,0"});
+  ASSERT_FALSE(command.usageError);
+  EXPECT_EQ(command.options.recordPath, "s.FLAC");
+  EXPECT_EQ(command.options.recordGapSeconds, 0.5);
+  EXPECT_EQ(command.options.recordLabelsPath, "s.txt");
+  const Command plain = parseCommandLine({"--record", "s.wav", "a.ped,0"});
+  EXPECT_EQ(plain.options.recordGapSeconds, 2);
+  EXPECT_EQ(plain.options.recordLabelsPath, "");
+}
+
+TEST(TrainerOptions, BadValuesAreRefusedWithTheOptionNamed) {
+  const std::vector<std::string> cases[] = {
+      {"--tone", "triangle", "a.ped,3"},
+      {"--rise", "21", "a.ped,3"},
+      {"--rise", "-1", "a.ped,3"},
+      {"--rise", "5ms", "a.ped,3"},
+      {"--rise", "nan", "a.ped,3"},
+      {"--farnsworth", "49", "a.ped,3"},
+      {"--farnsworth", "301", "a.ped,3"},
+      {"--farnsworth", "61wpm", "a.ped,3"},
+      {"--farnsworth", "wpm", "a.ped,3"},
+      {"--record", "s.mp3", "a.ped,3"},
+      {"--record", "wav", "a.ped,3"},
+      {"--record", "s.wav", "--record-gap", "-1", "a.ped,3"},
+      {"--record-gap", "1", "a.ped,3"},
+      {"--record-labels", "s.txt", "a.ped,3"},
+      {"--tone"},
+  };
+  for (const auto& args : cases) {
+    const Command command = parseCommandLine(args);
+    ASSERT_TRUE(command.usageError) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+    EXPECT_NE(command.usageError->find(args[0]), std::string::npos) << *command.usageError;
+  }
+}
+
+TEST(TrainerOptions, HelpNamesEveryOption) {
+  for (const char* option :
+       {"--tone", "--rise", "--farnsworth", "--record ", "--record-gap", "--record-labels"})
+    EXPECT_NE(std::string(kTrainerHelp).find(option), std::string::npos) << option;
+}
+
+}  // namespace
