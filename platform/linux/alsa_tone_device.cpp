@@ -40,8 +40,7 @@ const char* stateName(snd_pcm_t* pcm) { return snd_pcm_state_name(snd_pcm_state(
 
 }  // namespace
 
-AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock,
-                               ToneShape shape)
+AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape)
     : deviceName_(deviceName), clock_(clock) {
   silenceAlsaMessages();
   std::string problem = openStream();
