@@ -25,11 +25,10 @@ void silenceAlsaMessages() {
 constexpr unsigned kWantedRate = 48000;
 // A period of a power of two frames, about 21 ms at 48 kHz: PipeWire runs its graph in such
 // quanta (1024 frames by default), and a client that asks for less makes the graph change
-// its quantum while the stream plays, which cut 256 frames out of elements. Eight periods
-// make the buffer (about 170 ms), the margin of the audio thread on a busy machine: with
-// four, a tone was split in one of 24 callsigns while every core was busy twice over.
+// its quantum while the stream plays, which cut 256 frames out of elements. Four periods
+// make the buffer (about 85 ms), the margin against a busy machine.
 constexpr snd_pcm_uframes_t kWantedPeriodFrames = 1024;
-constexpr unsigned kBufferPeriods = 8;
+constexpr unsigned kBufferPeriods = 4;
 // Periods of sound that the program keeps queued ahead of what is heard, whatever the
 // two-ahead rule says: one being written, one for the main thread's reaction, one to spare.
 constexpr std::int64_t kFedPeriods = 3;

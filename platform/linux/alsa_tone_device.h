@@ -53,6 +53,9 @@ class AlsaToneDevice : public ToneDevice {
   void stopAll() override;
 
   unsigned sampleRate() const { return rate_; }
+  // The stream's period and buffer, in frames, as the device granted them.
+  std::int64_t periodFrames() const { return periodFrames_; }
+  std::int64_t bufferFrames() const { return bufferFrames_; }
 
  private:
   // What the main thread is waiting for, so that the audio thread wakes it only then.
