@@ -88,8 +88,10 @@ record() {
   chrt -f 20 true 2>/dev/null && rt=(chrt -f 20)
   [ "$out" = - ] && out=/dev/stdout
   if [ -f "$dir/pipewire-alsa.conf" ]; then
+    # At its default latency: a recorder that asked for less would shrink the graph's
+    # quantum below the program's period (see the tone device).
     "${rt[@]}" pw-record -P '{ stream.capture.sink=true }' --target nullsink --rate 48000 \
-      --channels 1 --format s16 --latency 10ms - >"$out" 2>>"$dir/recorder.log" </dev/null &
+      --channels 1 --format s16 - >"$out" 2>>"$dir/recorder.log" </dev/null &
   else
     # A small latency: with its default of seconds the sink takes a new stream only after
     # most of a second.
