@@ -24,6 +24,8 @@ void Exercise::run() {
     handleRunError(error);
   } catch (const LineInterrupted&) {
     endInterrupted();
+  } catch (const ToneDeviceLost&) {
+    endSoundLost();
   }
 }
 

@@ -102,6 +102,9 @@ class Exercise {
   [[noreturn]] void handleRunError(const RunError& error);
   // Ctrl+C during a line input.
   [[noreturn]] void endInterrupted();
+  // The sound device gave up while sending: says so, saves what a stop with "n" saves and
+  // ends the program with the error status, rather than training on in silence.
+  [[noreturn]] void endSoundLost();
 
   Console& console() { return console_; }
   // Records every typed answer from now on (the history is off unless this is called).

@@ -52,6 +52,24 @@ void Exercise::endInterrupted() {
   endFatally(kExitInterrupted);
 }
 
+void Exercise::endSoundLost() {
+  console_.setColours(kNormalForeground, kNormalBackground);
+  console_.moveCursor(22, 2);
+  console_.writeLine("Suono perso: il dispositivo audio non risponde. Esercizio terminato.");
+  // Sound is only sent once the attempts have begun, when the settings hold the run's values.
+  if (attempts > 0) {
+    try {
+      callsignFile_.close();
+      SettingsFile(platform_.files, maxErrorsText)
+          .save(tone, dotTicks, evaluation, bestEvaluation, maxSpeed, bestSpeed, totalScore,
+                bestScore);
+    } catch (const RunError& error) {
+      handleRunError(error);
+    }
+  }
+  endNormally(kExitError);
+}
+
 void Exercise::releaseAll() {
   clockDisplay_.disable();
   callsignFile_.close();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
-#include <vector>
 
 #include "platform/linux/sound.h"
 #include "platform/linux/terminating_signals.h"
@@ -24,39 +23,52 @@ void silenceAlsaMessages() {
 }
 
 constexpr unsigned kWantedRate = 48000;
-constexpr unsigned kWantedPeriodMicroseconds = 10000;
-constexpr unsigned kWantedBufferMicroseconds = 50000;
-// Periods of audio that the program keeps queued ahead of the renderer: one being written,
-// one for the main thread's reaction, one to spare.
+// A period of a power of two frames, about 21 ms at 48 kHz: PipeWire runs its graph in such
+// quanta (1024 frames by default), and a client that asks for less makes the graph change
+// its quantum while the stream plays, which cut 256 frames out of elements. Four periods
+// make the buffer (about 85 ms), the margin against a busy machine.
+constexpr snd_pcm_uframes_t kWantedPeriodFrames = 1024;
+constexpr unsigned kBufferPeriods = 4;
+// Periods of sound that the program keeps queued ahead of what is heard, whatever the
+// two-ahead rule says: one being written, one for the main thread's reaction, one to spare.
 constexpr std::int64_t kFedPeriods = 3;
-// Periods of silence before a run that starts on a stopped stream; the stream starts once
-// they are buffered.
-constexpr std::int64_t kCushionPeriods = 2;
+// Attempts to open a broken device again, a tenth of a second apart.
+constexpr int kReopenAttempts = 10;
+
+const char* stateName(snd_pcm_t* pcm) { return snd_pcm_state_name(snd_pcm_state(pcm)); }
 
 }  // namespace
 
 AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape)
-    : clock_(clock) {
+    : deviceName_(deviceName), clock_(clock) {
   silenceAlsaMessages();
-  int err = snd_pcm_open(&pcm_, deviceName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-  if (err < 0) {
-    pcm_ = nullptr;
-    throw SoundUnavailable("sound device \"" + deviceName + "\" cannot be opened (" +
-                           snd_strerror(err) + ")");
-  }
-  std::string problem = configure();
-  if (!problem.empty()) {
-    snd_pcm_close(pcm_);
-    pcm_ = nullptr;
-    throw SoundUnavailable("sound device \"" + deviceName + "\" cannot play: " + problem);
-  }
-  synth_ = ToneSynthesiser(rate_, kCushionPeriods * periodFrames_, shape);
+  std::string problem = openStream();
+  if (!problem.empty()) throw SoundUnavailable(problem);
+  // The silence before a run fills the buffer: the stream starts on it (start threshold)
+  // before the run's first element is due.
+  synth_ = ToneSynthesiser(rate_, bufferFrames_, shape);
   stepFrames_ = synth_.framesForSteps(1);
+  history_.assign(static_cast<std::size_t>(bufferFrames_ + periodFrames_), 0);
   reportedAt_ = clock_.now();
   thread_ = std::thread([this] {
     leaveSignalsToTheMainThread();  // whose handler gives the terminal back
     run();
   });
+}
+
+std::string AlsaToneDevice::openStream() {
+  int err = snd_pcm_open(&pcm_, deviceName_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (err < 0) {
+    pcm_ = nullptr;
+    return "sound device \"" + deviceName_ + "\" cannot be opened (" + snd_strerror(err) + ")";
+  }
+  std::string problem = configure();
+  if (!problem.empty()) {
+    snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+    return "sound device \"" + deviceName_ + "\" cannot play: " + problem;
+  }
+  return {};
 }
 
 std::string AlsaToneDevice::configure() {
@@ -70,30 +82,34 @@ std::string AlsaToneDevice::configure() {
   if (snd_pcm_hw_params_set_channels(pcm_, hw, 1) < 0) return "no mono playback";
   unsigned rate = kWantedRate;
   if (snd_pcm_hw_params_set_rate_near(pcm_, hw, &rate, nullptr) < 0) return "no sample rate";
-  unsigned bufferTime = kWantedBufferMicroseconds;
-  unsigned periodTime = kWantedPeriodMicroseconds;
-  snd_pcm_hw_params_set_buffer_time_near(pcm_, hw, &bufferTime, nullptr);
-  snd_pcm_hw_params_set_period_time_near(pcm_, hw, &periodTime, nullptr);
+  snd_pcm_uframes_t period = kWantedPeriodFrames;
+  snd_pcm_uframes_t buffer = kWantedPeriodFrames * kBufferPeriods;
+  snd_pcm_hw_params_set_period_size_near(pcm_, hw, &period, nullptr);
+  snd_pcm_hw_params_set_buffer_size_near(pcm_, hw, &buffer);
   err = snd_pcm_hw_params(pcm_, hw);
   if (err < 0) return snd_strerror(err);
 
-  snd_pcm_uframes_t period = 0;
-  snd_pcm_uframes_t buffer = 0;
   snd_pcm_hw_params_get_period_size(hw, &period, nullptr);
   snd_pcm_hw_params_get_buffer_size(hw, &buffer);
   snd_pcm_hw_params_get_rate(hw, &rate, nullptr);
-  if (rate == 0 || period == 0 || buffer < period) return "unusable buffer sizes";
+  if (rate == 0 || period == 0 || buffer < 2 * period) return "unusable buffer sizes";
+  // A stream opened again must match the synthesiser's rate.
+  if (thread_.joinable() && rate != rate_) return "the sample rate changed";
   rate_ = rate;
   periodFrames_ = static_cast<std::int64_t>(period);
+  bufferFrames_ = static_cast<std::int64_t>(buffer);
 
   snd_pcm_sw_params_t* sw = nullptr;
   snd_pcm_sw_params_alloca(&sw);
   snd_pcm_sw_params_current(pcm_, sw);
-  const auto cushion = static_cast<snd_pcm_uframes_t>(kCushionPeriods) * period;
-  snd_pcm_sw_params_set_start_threshold(pcm_, sw, std::min(cushion, buffer));
+  // Started only when full: PulseAudio waits for nearly a full buffer before it plays, and
+  // a stream started on less ran dry at once and lost the beginning of the first element.
+  snd_pcm_sw_params_set_start_threshold(pcm_, sw, buffer);
   snd_pcm_sw_params_set_avail_min(pcm_, sw, period);
   err = snd_pcm_sw_params(pcm_, sw);
   if (err < 0) return snd_strerror(err);
+  trace_.note("opened %s: rate %u period %lu buffer %lu", deviceName_.c_str(), rate, period,
+              buffer);
   return {};
 }
 
@@ -103,10 +119,12 @@ AlsaToneDevice::~AlsaToneDevice() {
     quit_ = true;
     synth_.clear();
   }
-  changed_.notify_all();
+  audioWake_.notify_all();
   thread_.join();
-  snd_pcm_drop(pcm_);
-  snd_pcm_close(pcm_);
+  if (pcm_ != nullptr) {
+    snd_pcm_drop(pcm_);
+    snd_pcm_close(pcm_);
+  }
 }
 
 Cycles AlsaToneDevice::framesToCycles(std::int64_t frames) const {
@@ -114,7 +132,7 @@ Cycles AlsaToneDevice::framesToCycles(std::int64_t frames) const {
 }
 
 std::int64_t AlsaToneDevice::heardFrame() {
-  std::int64_t heard = written_ - delay_;
+  std::int64_t heard = written_ - pending_;
   if (running_) {
     // Between reports the device plays on at its rate.
     heard += (clock_.now() - reportedAt_) * rate_ / kCyclesPerSecond;
@@ -122,21 +140,48 @@ std::int64_t AlsaToneDevice::heardFrame() {
   return std::min(heard, written_);
 }
 
-void AlsaToneDevice::report(std::int64_t delay, bool running) {
-  delay_ = std::clamp<std::int64_t>(delay, 0, written_);
+void AlsaToneDevice::report(std::int64_t pending, bool running) {
+  pending_ = std::clamp<std::int64_t>(pending, 0, written_);
   running_ = running;
   reportedAt_ = clock_.now();
 }
 
 bool AlsaToneDevice::mayQueue(std::int64_t gate) {
-  if (synth_.framesLeft() < kFedPeriods * periodFrames_) return true;
   const std::int64_t heard = heardFrame();
-  if (lastEnd_ <= heard) return true;
+  // Too little queued ahead of the ear to keep the device fed: go on at once.
+  if (lastEnd_ - heard < kFedPeriods * periodFrames_) return true;
   return gate - heard <= stepFrames_;
+}
+
+bool AlsaToneDevice::waitIsOver() {
+  if (lost_) return true;
+  switch (waiting_) {
+    case Wait::kRoom:
+      return mayQueue(roomGate_);
+    case Wait::kIdle:
+      return lastEnd_ <= heardFrame();
+    case Wait::kDrop:
+      return !dropRequested_;
+    case Wait::kNothing:
+      return false;
+  }
+  return false;
+}
+
+void AlsaToneDevice::wakeMainIfDone() {
+  if (waiting_ != Wait::kNothing && waitIsOver()) mainWake_.notify_all();
+}
+
+void AlsaToneDevice::raiseIfLost() {
+  if (lost_) {
+    waiting_ = Wait::kNothing;
+    throw ToneDeviceLost(lostReason_);
+  }
 }
 
 void AlsaToneDevice::waitForRoom() {
   std::unique_lock lock(mutex_);
+  raiseIfLost();
   // The sound the wait is about, chosen as the call comes: the one before the last queued,
   // or the last when it is the only one still to be heard. The program goes on once that
   // sound is down to its last step, or past it: where the heard position moves in strides
@@ -144,68 +189,161 @@ void AlsaToneDevice::waitForRoom() {
   // rarely, and waiting on for the next sound would return a whole sound late.
   const std::int64_t heardAtCall = heardFrame();
   const std::int64_t gate = previousEnd_ > heardAtCall ? previousEnd_ : lastEnd_;
+  roomGate_ = gate;
+  waiting_ = Wait::kRoom;
   while (!mayQueue(gate)) {
-    // Woken by each report of the audio thread; in between, by the estimate of when the
-    // sound in question reaches its last step.
+    // The audio thread wakes this wait when its reports open it; in between, the estimate
+    // of when the ear reaches the gate (or falls short of the fed periods) ends it.
     const std::int64_t heard = heardFrame();
-    const Cycles wait = std::clamp<Cycles>(framesToCycles(gate - stepFrames_ - heard), 1000,
-                                           framesToCycles(periodFrames_));
-    changed_.wait_for(lock, std::chrono::microseconds(wait * 1000000 / kCyclesPerSecond + 1));
+    const std::int64_t toGate = gate - stepFrames_ - heard;
+    const std::int64_t toFed = lastEnd_ - kFedPeriods * periodFrames_ - heard;
+    const Cycles wait =
+        std::clamp<Cycles>(framesToCycles(std::min(toGate, toFed)), 1000, kCyclesPerSecond / 5);
+    mainWake_.wait_for(lock, std::chrono::microseconds(wait * 1000000 / kCyclesPerSecond + 1));
+    raiseIfLost();
   }
+  waiting_ = Wait::kNothing;
 }
 
 void AlsaToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
   {
     std::lock_guard lock(mutex_);
+    raiseIfLost();
     previousEnd_ = lastEnd_;
     lastEnd_ = synth_.enqueue(frequency, steps);
   }
-  changed_.notify_all();
+  audioWake_.notify_all();
 }
 
 void AlsaToneDevice::waitIdle() {
   std::unique_lock lock(mutex_);
+  raiseIfLost();
+  waiting_ = Wait::kIdle;
   for (;;) {
     const std::int64_t heard = heardFrame();
-    if (lastEnd_ <= heard) return;
+    if (lastEnd_ <= heard) break;
     const Cycles wait =
-        std::clamp<Cycles>(framesToCycles(lastEnd_ - heard), 1000, framesToCycles(periodFrames_));
-    changed_.wait_for(lock, std::chrono::microseconds(wait * 1000000 / kCyclesPerSecond + 1));
+        std::clamp<Cycles>(framesToCycles(lastEnd_ - heard), 1000, kCyclesPerSecond / 5);
+    mainWake_.wait_for(lock, std::chrono::microseconds(wait * 1000000 / kCyclesPerSecond + 1));
+    raiseIfLost();
   }
+  waiting_ = Wait::kNothing;
 }
 
 void AlsaToneDevice::stopAll() {
   std::unique_lock lock(mutex_);
   synth_.clear();
   lastEnd_ = previousEnd_ = -1;
-  if (!streamActive_) return;
+  if (!streamActive_ || lost_) return;
   dropRequested_ = true;
-  changed_.notify_all();
-  changed_.wait(lock, [this] { return !dropRequested_; });
+  waiting_ = Wait::kDrop;
+  audioWake_.notify_all();
+  mainWake_.wait(lock, [this] { return !dropRequested_ || lost_; });
+  waiting_ = Wait::kNothing;
 }
 
 void AlsaToneDevice::stopStream() {
-  if (lost_) return;
+  trace_.note("stop");
   snd_pcm_drop(pcm_);
   snd_pcm_prepare(pcm_);
 }
 
-bool AlsaToneDevice::writeBlock(const std::int16_t* data, std::int64_t frames) {
+bool AlsaToneDevice::measure(std::int64_t& avail, std::int64_t& pending, bool& running) {
+  snd_pcm_sframes_t room = snd_pcm_avail(pcm_);
+  if (room == -EPIPE || room == -ESTRPIPE) {
+    // An underrun (or a suspend): what the stream held has been played.
+    const int mended = snd_pcm_recover(pcm_, static_cast<int>(room), 1);
+    trace_.note("avail %s, recovered %d, now %s", snd_strerror(static_cast<int>(room)), mended,
+                stateName(pcm_));
+    if (mended < 0) return false;
+    room = snd_pcm_avail(pcm_);
+  }
+  if (room < 0) {
+    trace_.note("avail %s in %s", snd_strerror(static_cast<int>(room)), stateName(pcm_));
+    return false;
+  }
+  avail = std::min<std::int64_t>(room, bufferFrames_);
+  const std::int64_t held = bufferFrames_ - avail;
+  running = snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
+  pending = held;
+  if (running) {
+    // The delay adds the latency beyond the buffer. The pulse plug-in reports 0 or too
+    // little until the server's timing information has come (and fails while it has none),
+    // so what the buffer holds is the floor.
+    snd_pcm_sframes_t delay = 0;
+    const int err = snd_pcm_delay(pcm_, &delay);
+    if (err == 0) pending = std::max<std::int64_t>(held, delay);
+    trace_.note("RUNNING avail %ld delay %ld (%s)", room, delay, err ? snd_strerror(err) : "ok");
+  } else {
+    trace_.note("%s avail %ld", stateName(pcm_), room);
+  }
+  return true;
+}
+
+bool AlsaToneDevice::writeFrames(const std::int16_t* data, std::int64_t frames) {
   while (frames > 0) {
     snd_pcm_sframes_t done = snd_pcm_writei(pcm_, data, static_cast<snd_pcm_uframes_t>(frames));
     if (done == -EAGAIN) {
-      snd_pcm_wait(pcm_, 100);
+      if (snd_pcm_wait(pcm_, 100) < 0 && snd_pcm_state(pcm_) == SND_PCM_STATE_DISCONNECTED)
+        return false;
+      if (quit_) return true;
+      continue;
+    }
+    if (done == -EPIPE || done == -ESTRPIPE) {
+      // An underrun or a suspend: prepare again and go on with the rest.
+      const int mended = snd_pcm_recover(pcm_, static_cast<int>(done), 1);
+      trace_.note("write %s, recovered %d", snd_strerror(static_cast<int>(done)), mended);
+      if (mended < 0) return false;
       continue;
     }
     if (done < 0) {
-      // An underrun or a suspend: prepare again and go on with the rest.
-      if (snd_pcm_recover(pcm_, static_cast<int>(done), 1) < 0) return false;
-      continue;
+      trace_.note("write %s in %s", snd_strerror(static_cast<int>(done)), stateName(pcm_));
+      return false;
     }
     data += done;
     frames -= done;
   }
   return true;
+}
+
+void AlsaToneDevice::keepHistory(const std::int16_t* data, std::int64_t frames,
+                                 std::int64_t firstFrame) {
+  const auto size = static_cast<std::int64_t>(history_.size());
+  for (std::int64_t i = 0; i < frames; ++i)
+    history_[static_cast<std::size_t>((firstFrame + i) % size)] = data[i];
+}
+
+bool AlsaToneDevice::reopen(std::int64_t from, std::int64_t to) {
+  trace_.note("reopening; frames %lld to %lld unheard", static_cast<long long>(from),
+              static_cast<long long>(to));
+  snd_pcm_close(pcm_);
+  pcm_ = nullptr;
+  for (int attempt = 0; attempt < kReopenAttempts && !quit_; ++attempt) {
+    if (attempt > 0) clock_.sleepUntil(clock_.now() + kCyclesPerSecond / 10);
+    const std::string problem = openStream();
+    trace_.note("open again: %s", problem.empty() ? "ok" : problem.c_str());
+    if (!problem.empty()) continue;
+    const auto size = static_cast<std::int64_t>(history_.size());
+    std::vector<std::int16_t> unheard;
+    for (std::int64_t f = std::max(from, to - size); f < to; ++f)
+      unheard.push_back(history_[static_cast<std::size_t>(f % size)]);
+    if (writeFrames(unheard.data(), static_cast<std::int64_t>(unheard.size()))) return true;
+    snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+  }
+  return false;
+}
+
+void AlsaToneDevice::giveUp(const std::string& why) {
+  trace_.note("given up: %s", why.c_str());
+  lost_ = true;
+  lostReason_ = why;
+  synth_.clear();
+  lastEnd_ = previousEnd_ = -1;
+  streamActive_ = false;
+  dropRequested_ = false;
+  report(0, false);
+  mainWake_.notify_all();
 }
 
 void AlsaToneDevice::run() {
@@ -216,10 +354,16 @@ void AlsaToneDevice::run() {
   // stopped sending) and before it stops the stream (well past any hiccup of the program).
   const Cycles padGrace = kCyclesPerSecond / 500;  // 2 ms
   const Cycles stopGrace = kCyclesPerSecond / 10;
+  const std::string lostText =
+      "the sound device \"" + deviceName_ + "\" stopped working and could not be opened again";
   Cycles dryAt = -1;  // when the queue was last found empty; -1 while it holds sound
   std::unique_lock lock(mutex_);
   for (;;) {
     if (quit_) return;
+    if (lost_) {
+      audioWake_.wait(lock);
+      continue;
+    }
     if (dropRequested_) {
       lock.unlock();
       stopStream();
@@ -227,12 +371,12 @@ void AlsaToneDevice::run() {
       streamActive_ = false;
       report(0, false);
       dropRequested_ = false;
-      changed_.notify_all();
+      wakeMainIfDone();
       continue;
     }
     if (!streamActive_) {
       if (synth_.framesLeft() == 0) {
-        changed_.wait(lock);
+        audioWake_.wait(lock);
         continue;
       }
       streamActive_ = true;
@@ -240,24 +384,27 @@ void AlsaToneDevice::run() {
     }
 
     // How much the device can take and how much of what it holds is still to be heard.
-    snd_pcm_sframes_t avail = static_cast<snd_pcm_sframes_t>(periodFrames_);
-    if (!lost_) {
-      lock.unlock();
-      snd_pcm_sframes_t delay = 0;
-      int err = snd_pcm_avail_delay(pcm_, &avail, &delay);
-      if (err < 0 && snd_pcm_recover(pcm_, err, 1) < 0) lost_ = true;
-      bool running = snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
-      lock.lock();
-      if (err < 0) continue;
-      report(delay, running);
-      changed_.notify_all();
+    std::int64_t avail = 0;
+    std::int64_t pending = 0;
+    bool running = false;
+    const std::int64_t heardBefore = heardFrame();
+    const std::int64_t writtenBefore = written_;
+    lock.unlock();
+    bool ok = measure(avail, pending, running);
+    if (!ok && reopen(heardBefore, writtenBefore)) ok = measure(avail, pending, running);
+    lock.lock();
+    if (!ok) {
+      giveUp(lostText);
+      continue;
     }
+    report(pending, running);
+    wakeMainIfDone();
 
     const Cycles now = clock_.now();
     std::int64_t frames = std::min(periodFrames_, synth_.framesLeft());
     if (frames == 0) {
       if (dryAt < 0) dryAt = now;
-      if (written_ - delay_ >= lastEnd_ && now - dryAt >= stopGrace) {
+      if (written_ - pending_ >= lastEnd_ && now - dryAt >= stopGrace) {
         // The last sound has been heard and no other came: stop rather than play silence.
         // What is dropped is silence only.
         lock.unlock();
@@ -266,48 +413,61 @@ void AlsaToneDevice::run() {
         streamActive_ = false;
         synth_.clear();
         report(0, false);
-        changed_.notify_all();
+        wakeMainIfDone();
         continue;
       }
       // Silence is written only when the program has had its moment to queue more and the
-      // stream needs it: a running stream about to run dry, or one holding sound below its
-      // start threshold. Silence written early would open a gap. A stream that holds nothing
-      // still to be heard (it consumes at once, or it ran dry and waits to be restarted) is
-      // left alone until it is stopped.
+      // stream needs it: a running stream about to run dry, or one not yet started (it
+      // starts when full). Silence written early would open a gap. A running stream that
+      // holds nothing still to be heard (it consumes at once) is left alone until stopped.
       Cycles wait = dryAt + padGrace - now;
-      if (delay_ == 0) {
+      if (running_ && pending_ == 0) {
         wait = dryAt + stopGrace - now;
-      } else if (running_ && delay_ > periodFrames_) {
-        wait = std::max(wait, framesToCycles(delay_ - periodFrames_));
+      } else if (running_ && pending_ > periodFrames_) {
+        wait = std::max(wait, framesToCycles(pending_ - periodFrames_));
       }
       if (wait > 0) {
         wait = std::clamp<Cycles>(wait, 100, period);
-        changed_.wait_for(lock, std::chrono::microseconds(wait * 1000000 / kCyclesPerSecond + 1));
+        audioWake_.wait_for(lock, std::chrono::microseconds(wait * 1000000 / kCyclesPerSecond + 1));
         continue;
       }
-      frames = periodFrames_;
+      frames = std::min(periodFrames_, avail > 0 ? avail : periodFrames_);
     } else {
       dryAt = -1;
     }
-    if (avail < frames && !lost_) {
+    // A stream not yet started takes what fills its buffer, so that it starts.
+    if (avail < frames && !running_ && avail > 0) frames = avail;
+    if (avail < frames) {
       lock.unlock();
-      snd_pcm_wait(pcm_, 50);
+      snd_pcm_wait(pcm_, 100);
       lock.lock();
       continue;
     }
+    const std::int64_t first = synth_.renderedFrames();
     synth_.render(std::span(block).first(static_cast<std::size_t>(frames)));
     lock.unlock();
-    bool ok = true;
-    if (lost_) {
-      clock_.sleepUntil(clock_.now() + framesToCycles(frames));
-    } else {
-      ok = writeBlock(block.data(), frames);
+    keepHistory(block.data(), frames, first);
+    if (trace_.on()) {
+      const bool loud =
+          std::any_of(block.begin(), block.begin() + frames, [](std::int16_t v) { return v; });
+      trace_.note("write %lld at %lld, %s", static_cast<long long>(frames),
+                  static_cast<long long>(first), loud ? "sound" : "silence");
     }
+    ok = writeFrames(block.data(), frames);
+    if (!ok) ok = reopen(heardBefore, first + frames);
     lock.lock();
-    if (!ok) lost_ = true;
+    if (!ok) {
+      giveUp(lostText);
+      continue;
+    }
     written_ += frames;
-    delay_ += frames;  // written, not yet heard
-    if (lost_) report(0, false);
-    changed_.notify_all();
+    pending_ += frames;  // written, not yet heard
+    wakeMainIfDone();
+    if (avail - frames < periodFrames_ && !dropRequested_ && !quit_) {
+      // The buffer is full: sleep until it has room for a period, then measure again.
+      lock.unlock();
+      snd_pcm_wait(pcm_, 100);
+      lock.lock();
+    }
   }
 }

@@ -188,10 +188,10 @@ TEST(AlsaToneDevice, StopAllAndClosingDropWhatIsQueued) {
 // The moments the keyer returns and the bell rings, measured in what the capture has heard,
 // against the timing rule of the tone output (as the simulation keeps it).
 TEST(AlsaToneDevice, KeyerReturnsAndTheBellRingsInStepWithWhatIsHeard) {
-  // At the slowest speed every sound (a dot is about 170 ms) is longer than the allowance
-  // below, so a device that ran one sound further ahead of the ear would show.
+  // So slow that every sound (a dot is about 280 ms) is longer than the allowance below, so
+  // a device that ran one sound further ahead of the ear would show.
   const char* callsign = "TE";
-  const float dotTicks = 2.99f;
+  const float dotTicks = 5.0f;
   Cycles expectedReturn = 0;
   Cycles expectedBell = 0;
   {
@@ -211,10 +211,14 @@ TEST(AlsaToneDevice, KeyerReturnsAndTheBellRingsInStepWithWhatIsHeard) {
   std::int64_t heardAtBell = 0;
   std::int64_t pipedAtBell = 0;
   unsigned rate = 0;
+  std::int64_t period = 0;
+  std::int64_t buffer = 0;
   {
     LinuxClock clock;
     AlsaToneDevice device("default", clock);
     rate = device.sampleRate();
+    period = device.periodFrames();
+    buffer = device.bufferFrames();
     SimScreen screen(clock);
     ToneOutput tones{device, screen};
     MorseTable table;
@@ -236,12 +240,11 @@ TEST(AlsaToneDevice, KeyerReturnsAndTheBellRingsInStepWithWhatIsHeard) {
     return firstTone + static_cast<std::int64_t>(
                            std::llround(static_cast<double>(t) * rate / kCyclesPerSecond));
   };
-  // A period of the device is about 10 ms. The capture hears later than the device can tell:
-  // the file device passes on only what lies a whole device buffer (about 50 ms) behind
-  // the newest frame written, and the pipe holds what the pacer has not drained yet. Both
-  // are allowed on the early side; on the late side only the periods.
-  const std::int64_t period = rate / 100;
-  const std::int64_t heldByTheFileDevice = rate * 6 / 100;
+  // The capture hears later than the device can tell: the file device passes on only what
+  // lies a whole device buffer behind the newest frame written, and the pipe holds what the
+  // pacer has not drained yet. Both are allowed on the early side; on the late side only
+  // the periods.
+  const std::int64_t heldByTheFileDevice = buffer + period;
   const auto expectInStep = [&](const char* moment, std::int64_t heard, std::int64_t piped,
                                 Cycles expected) {
     const std::int64_t lead = frameOf(expected) - heard;

@@ -1,0 +1,348 @@
+// The trainer's Morse on the sound servers that desktops play ALSA through: a private
+// PulseAudio or PipeWire server with a null sink, its monitor recorded and checked element by
+// element against the step grid, the real binary driven in a terminal.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "morse/keyer.h"
+#include "morse/morse_table.h"
+#include "morse/tone_output.h"
+#include "platform/linux/alsa_tone_device.h"
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/silent_tone_device.h"
+#include "platform/sim/sim_platform.h"
+#include "testing/heard_morse.h"
+#include "testing/scratch_folder.h"
+#include "testing/sound_server.h"
+#include "testing/tmux_session.h"
+
+namespace {
+
+using Kind = PrivateSoundServer::Kind;
+constexpr unsigned kRate = PrivateSoundServer::kRate;
+constexpr const char* kEnded = "--- ended";
+
+// What the keyer queues for a callsign, taken from the simulation.
+std::vector<QueuedSound> sendingOf(const std::string& callsign, float dotTicks) {
+  SimPlatform sim;
+  MorseTable table;
+  table.load();
+  ToneOutput tones{sim.tones, sim.screen};
+  Keyer{table, tones}.sendCallsign(callsign, 750, dotTicks);
+  std::vector<QueuedSound> sounds;
+  for (const auto& s : sim.tones.log()) sounds.push_back({s.frequency, s.steps});
+  return sounds;
+}
+
+// A callsign file of four records, twenty callsigns of every length from 3 to 10.
+std::string callsignFile() {
+  const char* calls[] = {"OK1RR",  "DL9XYZ", "5B4AGN", "K1ABC",  "G3XYZ/P", "JA1ZZ",   "VK2DEF",
+                         "W0AAA",  "I2QRM",  "UA3BCD", "EA8/G4", "N5T",     "F6ABC/M", "PY2XX",
+                         "ZS6AAA", "9A2BB",  "OH2ZZZ", "SP9ABC", "HB9XY",   "LU1AAA"};
+  std::string text;
+  for (const char* c : calls) {
+    std::string field(c);
+    field.resize(16, ' ');
+    text += field;
+  }
+  return text;
+}
+
+struct SentCallsign {
+  std::string callsign;
+  float dotTicks;
+};
+
+struct ExerciseRun {
+  std::vector<SentCallsign> sent;
+  std::vector<std::int16_t> samples;
+  std::string trace;
+  std::string failure;  // the driving went wrong: what and the screen
+};
+
+// Runs an exercise of `count` callsigns through the trainer on the server, each answered
+// wrongly (an empty answer, so each is sent once and the speed slows by 0.01), with the
+// speed changed by the arrow keys between callsigns.
+ExerciseRun runExercise(PrivateSoundServer& server, int count, bool loaded) {
+  ExerciseRun result;
+  ScratchFolder run("sound-exercise");
+  run.write("calls.ped", callsignFile());
+  server.startRecording();
+  // A recorder that has only just started may miss the beginning of the sound.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  BusyCores busy(loaded);
+  TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
+                   " DOVIVOD2_SOUND_TRACE=trace.txt " + shellQuoted(DOVIVOD2_BINARY) +
+                   " --device " + server.alsaDevice() + " calls.ped,0; echo $? > status; echo " +
+                   kEnded + "; exec sleep 600");
+  auto fail = [&](const std::string& what) {
+    result.failure = what + "\n" + tmux.screen();
+    return result;
+  };
+  if (!tmux.waitForText("Press enter to start")) return fail("no introduction");
+  tmux.sendKey("Enter");
+  if (!tmux.waitForText("INSERISCI LA VELOCITA'")) return fail("no speed question");
+  for (char c : std::string("140")) tmux.sendKey(std::string(1, c));
+  tmux.sendKey("Enter");
+  float dotTicks = static_cast<float>(109.2 / 140.0);
+  // Speed changes between callsigns, in steps of 0.01 dot (K faster, M slower).
+  const int changes[] = {+30, -45, +20, -10, +55, -60, +15, -25, +40, -20};
+  for (int i = 0; i < count; ++i) {
+    tmux.sendKey("Enter");  // the next callsign; the pause of a second, then the Morse
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    tmux.sendKey("Enter");  // typed while it plays: the empty answer
+    const std::string attempts =
+        "Tentativi=" + std::string(i + 1 < 10 ? "  " : " ") + std::to_string(i + 1) + " ";
+    if (!tmux.waitForText(attempts, 30)) return fail("attempt " + std::to_string(i + 1));
+    std::string row12 = tmux.lines().size() >= 12 ? tmux.lines()[11] : "";
+    std::string callsign = row12.size() > 14 ? row12.substr(14) : "";
+    callsign = callsign.substr(0, callsign.find(' '));
+    result.sent.push_back({callsign, dotTicks});
+    dotTicks = dotTicks + 0.01f;  // the wrong answer
+    const int change = changes[i % std::size(changes)];
+    std::string keys;
+    for (int k = 0; k < std::abs(change); ++k) {
+      if (change < 0 && dotTicks > 0.1f) dotTicks = dotTicks + -0.01f;
+      if (change > 0 && dotTicks < 2.99f) dotTicks = dotTicks + 0.01f;
+      keys += change < 0 ? " K" : " M";
+    }
+    tmux.tmux("send-keys -t =t:" + keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  tmux.sendKey("n");
+  if (!tmux.waitForLine(kEnded, 20)) return fail("the trainer did not end");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  result.samples = server.stopRecording();
+  result.trace = run.read("trace.txt");
+  if (run.read("status") != "0\n") return fail("exit status " + run.read("status"));
+  return result;
+}
+
+struct Check {
+  std::size_t callsigns = 0;
+  std::size_t boundaries = 0;
+  std::int64_t worstError = 0;
+  std::vector<std::string> faults;
+};
+
+// Every callsign heard, whole, each boundary within `tolerance` frames of the grid.
+Check checkAgainstGrid(const ExerciseRun& run, std::int64_t tolerance) {
+  Check check;
+  const auto heard = heardCallsigns(run.samples, kRate * 6 / 10);
+  for (std::size_t i = 0; i < run.sent.size(); ++i) {
+    const SentCallsign& s = run.sent[i];
+    const std::string name = "callsign " + std::to_string(i + 1) + " (" + s.callsign + " at " +
+                             std::to_string(s.dotTicks) + ")";
+    if (i >= heard.size()) {
+      check.faults.push_back(name + " not heard");
+      continue;
+    }
+    GridMatch m = matchGrid(heard[i].tones, gridTones(sendingOf(s.callsign, s.dotTicks), kRate));
+    ++check.callsigns;
+    check.boundaries += m.boundaries;
+    if (m.sameElements) check.worstError = std::max(check.worstError, m.worstError);
+    if (!m.sameElements || m.worstError > tolerance)
+      check.faults.push_back(name + " at " + std::to_string(heard[i].firstFrame) + ": " +
+                             m.describe);
+  }
+  if (heard.size() > run.sent.size())
+    check.faults.push_back(std::to_string(heard.size() - run.sent.size()) + " extra sounds");
+  return check;
+}
+
+std::size_t countOf(const std::string& text, const std::string& word) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+// Skipped with the reason where the server is not installed, unless the machine is one where
+// both must run (DOVIVOD2_REQUIRE_SOUND_SERVERS, set by CI).
+#define START_SERVER(server, kind)                                \
+  PrivateSoundServer server(kind);                                \
+  if (!server.skipReason().empty()) {                             \
+    if (std::getenv("DOVIVOD2_REQUIRE_SOUND_SERVERS") != nullptr) \
+      FAIL() << server.skipReason() << " (required here)";        \
+    GTEST_SKIP() << server.skipReason();                          \
+  }                                                               \
+  ASSERT_EQ(server.problem(), "")
+
+class WholeExerciseOnServer : public testing::TestWithParam<std::pair<Kind, bool>> {};
+
+TEST_P(WholeExerciseOnServer, EveryElementOnTheStepGrid) {
+  const auto [kind, loaded] = GetParam();
+  START_SERVER(server, kind);
+  ExerciseRun run = runExercise(server, 12, loaded);
+  ASSERT_EQ(run.failure, "");
+  ASSERT_EQ(run.sent.size(), 12u);
+  Check check = checkAgainstGrid(run, 2);
+  for (const std::string& fault : check.faults) ADD_FAILURE() << fault;
+  EXPECT_EQ(countOf(run.trace, "given up"), 0u);
+  std::printf("%s%s: %zu callsigns, %zu boundaries, worst %lld frames off, %zu faults\n",
+              server.name(), loaded ? " (every core busy)" : "", check.callsigns, check.boundaries,
+              static_cast<long long>(check.worstError), check.faults.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, WholeExerciseOnServer,
+    testing::Values(std::pair{Kind::kPulse, false}, std::pair{Kind::kPipeWire, false},
+                    std::pair{Kind::kPulse, true}, std::pair{Kind::kPipeWire, true}),
+    [](const auto& test) {
+      return std::string(test.param.first == Kind::kPulse ? "Pulse" : "PipeWire") +
+             (test.param.second ? "EveryCoreBusy" : "Idle");
+    });
+
+TEST(SoundServer, PulseStreamStoppedAndRestartedForTwentyCallsignsLosesNothing) {
+  START_SERVER(server, Kind::kPulse);
+  ExerciseRun run = runExercise(server, 20, false);
+  ASSERT_EQ(run.failure, "");
+  // The stream was stopped while idle between every two callsigns.
+  EXPECT_GE(countOf(run.trace, " stop\n"), 19u);
+  Check check = checkAgainstGrid(run, 2);
+  for (const std::string& fault : check.faults) ADD_FAILURE() << fault;
+  EXPECT_EQ(check.callsigns, 20u);
+}
+
+// The frame after the last tone of a recording.
+std::int64_t lastToneEnd(const std::vector<std::int16_t>& samples) {
+  for (std::size_t i = samples.size(); i > 0; --i)
+    if (samples[i - 1] != 0) return static_cast<std::int64_t>(i);
+  return -1;
+}
+
+TEST(SoundServer, SendReturnsAsTheLastToneIsHeardAndTheBeepAfterTheLastSilence) {
+  START_SERVER(server, Kind::kPulse);
+  server.becomeClient();
+  server.startRecording();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const float dotTicks = 2.0f;  // slow: the ear, not the device's feeding, paces the keyer
+  double returned = 0;
+  double beeped = 0;
+  {
+    LinuxClock clock;
+    AlsaToneDevice device(server.alsaDevice(), clock);
+    SimScreen screen(clock);
+    ToneOutput tones{device, screen};
+    MorseTable table;
+    table.load();
+    Keyer{table, tones}.sendCallsign("TEST", 750, dotTicks);
+    returned = PrivateSoundServer::steadySeconds();
+    tones.beep();
+    beeped = PrivateSoundServer::steadySeconds();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<std::int16_t> samples = server.stopRecording();
+  const std::int64_t end = lastToneEnd(samples);
+  ASSERT_GT(end, 0) << "nothing heard";
+  const double toneEndHeard = server.timeOfFrame(end);
+  // The silences queued after the last tone.
+  double closingSilence = 0;
+  for (const QueuedSound& s : sendingOf("TEST", dotTicks)) {
+    if (s.frequency != kSilence)
+      closingSilence = 0;
+    else
+      closingSilence += static_cast<double>(s.steps) * kCyclesPerStep / kCyclesPerSecond;
+  }
+  std::printf(
+      "send returned %+.1f ms from the last tone's end heard, the beep %+.1f ms from "
+      "the closing silence's end\n",
+      (returned - toneEndHeard) * 1000, (beeped - toneEndHeard - closingSilence) * 1000);
+  // Within the recorder's latency of the ear (it hears a little after the sink): a device
+  // that waited for its own writing instead of the ear returns 30 ms early and beeps 65 ms
+  // early on this server.
+  EXPECT_GT(returned - toneEndHeard, -0.015);
+  EXPECT_LT(returned - toneEndHeard, 0.030);
+  EXPECT_GT(beeped - toneEndHeard - closingSilence, -0.015);
+  EXPECT_LT(beeped - toneEndHeard - closingSilence, 0.040);
+}
+
+// Starts the trainer on the server at `cpm` and begins the first callsign.
+void startSending(TmuxSession& tmux, const std::string& cpm) {
+  ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("INSERISCI LA VELOCITA'")) << tmux.screen();
+  for (char c : cpm) tmux.sendKey(std::string(1, c));
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
+  tmux.sendKey("Enter");
+}
+
+TEST(SoundServer, ServerKilledWhileSendingEndsTheExerciseWithAMessage) {
+  START_SERVER(server, Kind::kPulse);
+  ScratchFolder run("sound-killed");
+  run.write("calls.ped", callsignFile());
+  TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
+                   " " + shellQuoted(DOVIVOD2_BINARY) +
+                   " --device pulse calls.ped,0; echo $? > status; echo " + kEnded +
+                   "; exec sleep 600");
+  startSending(tmux, "60");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // into the Morse
+  server.kill();
+  ASSERT_TRUE(tmux.waitForLine(kEnded, 10)) << tmux.screen();
+  EXPECT_TRUE(tmux.waitForText("Suono perso")) << tmux.screen();
+  EXPECT_EQ(run.read("status"), "1\n");
+  EXPECT_EQ(tmux.paneFormat("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1");
+  // Saved as a stop with "n" saves: the speed of the attempt (60 CPM) is kept.
+  EXPECT_EQ(run.read("zovuvad0.cfg").substr(14, 14).find("1.82"), 1u) << run.read("zovuvad0.cfg");
+}
+
+TEST(SoundServer, ServerRestartedWhileSendingIsOpenedAgainAndTheExerciseGoesOn) {
+  START_SERVER(server, Kind::kPulse);
+  ScratchFolder run("sound-restarted");
+  run.write("calls.ped", callsignFile());
+  TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
+                   " DOVIVOD2_SOUND_TRACE=trace.txt " + shellQuoted(DOVIVOD2_BINARY) +
+                   " --device pulse calls.ped,0; echo $? > status; echo " + kEnded +
+                   "; exec sleep 600");
+  startSending(tmux, "60");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // into the Morse
+  ASSERT_TRUE(server.restart());
+  tmux.sendKey("Enter");  // the answer, once the callsign has been sent
+  ASSERT_TRUE(tmux.waitForText("Tentativi=  1 ", 30)) << tmux.screen();
+  EXPECT_NE(run.read("trace.txt").find("open again: ok"), std::string::npos);
+
+  // The next callsign plays whole on the new server.
+  server.startRecording();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  tmux.sendKey("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("Tentativi=  2 ", 30)) << tmux.screen();
+  const std::string row12 = tmux.lines().size() >= 12 ? tmux.lines()[11] : "";
+  std::string callsign = row12.size() > 14 ? row12.substr(14) : "";
+  callsign = callsign.substr(0, callsign.find(' '));
+  tmux.sendKey("n");
+  ASSERT_TRUE(tmux.waitForLine(kEnded, 20)) << tmux.screen();
+  EXPECT_EQ(run.read("status"), "0\n");
+  EXPECT_EQ(tmux.screen().find("Suono perso"), std::string::npos) << tmux.screen();
+  ExerciseRun second;
+  second.sent = {{callsign, static_cast<float>(109.2 / 60.0) + 0.01f}};
+  second.samples = server.stopRecording();
+  Check check = checkAgainstGrid(second, 2);
+  for (const std::string& fault : check.faults) ADD_FAILURE() << fault;
+}
+
+TEST(SoundServer, NoServerRunningGivesAMessageAtOnce) {
+  ScratchFolder run("sound-none");
+  run.write("calls.ped", callsignFile());
+  const auto started = std::chrono::steady_clock::now();
+  const std::string output =
+      commandOutput("cd " + shellQuoted(run.folder().string()) + " && PULSE_SERVER=unix:" +
+                    run.path("no-such-socket") + " timeout 20 " + shellQuoted(DOVIVOD2_BINARY) +
+                    " --device pulse calls.ped,0 </dev/null 2>&1; echo status $?");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_NE(output.find("no usable sound device"), std::string::npos) << output;
+  EXPECT_NE(output.find("status 1"), std::string::npos) << output;
+}
+
+}  // namespace
