@@ -10,6 +10,7 @@ options=("$@")
 [ ${#options[@]} -eq 0 ] && options=(--no-sound)
 
 source "$(dirname "$0")/../tests/tmux_driver.sh"
+source "$(dirname "$0")/thread_usage.sh"
 
 work=$(mktemp -d)
 on_exit='rm -rf "$work"'
@@ -31,22 +32,10 @@ waitFor "Press enter to repeat"
 sleep 1
 
 pid=$(pane_pid)
-sample() {
-  local cpu=0 switches=0
-  for task in /proc/"$pid"/task/*; do
-    read -r run _ < "$task/schedstat"
-    cpu=$((cpu + run))
-    local v n
-    v=$(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status")
-    n=$(awk '/^nonvoluntary_ctxt_switches/ {print $2}' "$task/status")
-    switches=$((switches + v + n))
-  done
-  echo "$cpu $switches"
-}
-read -r cpu0 sw0 < <(sample)
+read -r cpu0 sw0 < <(thread_usage "$pid")
 threads=$(ls /proc/"$pid"/task | wc -l)
 sleep "$seconds"
-read -r cpu1 sw1 < <(sample)
+read -r cpu1 sw1 < <(thread_usage "$pid")
 keys n
 
 awk -v c="$((cpu1 - cpu0))" -v w="$((sw1 - sw0))" -v s="$seconds" -v t="$threads" 'BEGIN {

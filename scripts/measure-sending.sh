@@ -12,11 +12,13 @@ bin=$(realpath "${1:-build/dovivod2}")
 path=${2:-file}
 seconds=${3:-5}
 
+source "$root/tests/tmux_driver.sh"
+source "$root/scripts/thread_usage.sh"
+
 work=$(mktemp -d)
-server="sending$$"
 pacer=
 cleanup() {
-  tmux -L "$server" kill-server 2>/dev/null || true
+  tmux -L "$tmux_server" kill-server 2>/dev/null || true
   [ -n "$pacer" ] && kill "$pacer" 2>/dev/null
   [ "$path" != file ] && "$root/testing/sound_server.sh" stop "$work/server"
   rm -rf "$work"
@@ -46,14 +48,8 @@ esac
 
 printf '%-12s    %-12s    %-12s    %-12s    %-12s    ' \
   OK1RR/OK1RRR OK1RR/OK1RRR OK1RR/OK1RRR OK1RR/OK1RRR OK1RR/OK1RRR >"$work/calls.ped"
-tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 \
-  "cd '$work' && exec env ${environment[*]} '$bin' --device $device calls.ped,3"
-screen() { tmux -L "$server" capture-pane -p -t "=0:"; }
-waitFor() {
-  for _ in $(seq 200); do screen | grep -q "$1" && return 0; sleep 0.05; done
-  echo "never saw: $1" >&2; screen >&2; exit 1
-}
-keys() { tmux -L "$server" send-keys -t "=0:" "$@"; }
+on_exit=cleanup
+tmux_start "cd '$work' && exec env ${environment[*]} '$bin' --device $device calls.ped,3"
 
 waitFor "Press enter to start"
 keys Enter
@@ -63,19 +59,7 @@ waitFor "Press enter to start"
 keys Enter
 sleep 1.5  # the pause and the first characters
 
-pid=$(tmux -L "$server" display -p -t "=0:" '#{pane_pid}')
-sample() {
-  local cpu=0 switches=0
-  for task in /proc/"$pid"/task/*; do
-    read -r run _ <"$task/schedstat"
-    cpu=$((cpu + run))
-    local v n
-    v=$(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status")
-    n=$(awk '/^nonvoluntary_ctxt_switches/ {print $2}' "$task/status")
-    switches=$((switches + v + n))
-  done
-  echo "$cpu $switches"
-}
+pid=$(pane_pid)
 # Wake-ups of each thread, for the breakdown printed at the end.
 perThread() {
   for task in /proc/"$pid"/task/*; do
@@ -83,10 +67,10 @@ perThread() {
   done
 }
 perThread >"$work/threads0"
-read -r cpu0 sw0 < <(sample)
+read -r cpu0 sw0 < <(thread_usage "$pid")
 threads=$(ls /proc/"$pid"/task | wc -l)
 sleep "$seconds"
-read -r cpu1 sw1 < <(sample)
+read -r cpu1 sw1 < <(thread_usage "$pid")
 perThread >"$work/threads1"
 
 awk -v c="$((cpu1 - cpu0))" -v w="$((sw1 - sw0))" -v s="$seconds" -v t="$threads" -v p="$path" 'BEGIN {
