@@ -10,16 +10,10 @@
 #include <vector>
 
 #include "platform/linux/file_errors.h"
+#include "platform/linux/path_folder.h"
 #include "platform/linux/terminating_signals.h"
 
 namespace {
-
-std::string directoryOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // Closes a descriptor on every way out, unless it was closed on purpose.
 class Descriptor {
@@ -65,7 +59,7 @@ int followLinks(std::string& path) {
     if (n < 0) return errno;
     if (static_cast<std::size_t>(n) >= target.size()) return ENAMETOOLONG;
     std::string next(target.data(), static_cast<std::size_t>(n));
-    path = next[0] == '/' ? next : directoryOf(path) + "/" + next;
+    path = next[0] == '/' ? next : folderOf(path) + "/" + next;
   }
   return ELOOP;
 }
@@ -140,11 +134,6 @@ void rewriteInPlace(const std::string& path, std::string_view bytes, const Failu
   if (int err = file.close()) failure.raise(err);
 }
 
-bool directoryExists(const std::string& path) {
-  struct stat info {};
-  return ::stat(directoryOf(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 void replaceFileContent(const std::string& path, std::string_view bytes,
@@ -157,7 +146,7 @@ void replaceFileContent(const std::string& path, std::string_view bytes,
   struct stat info {};
   const bool exists = ::stat(target.c_str(), &info) == 0;
   if (!exists && errno != ENOENT) failure.raise(errno);
-  if (!exists && !directoryExists(target)) failure.raise(ENOENT, true);
+  if (!exists && !folderExists(target)) failure.raise(ENOENT, true);
   if (exists) {
     if (!S_ISREG(info.st_mode)) throw notARegularFileError(shownName);
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) failure.raise(errno);
@@ -165,7 +154,7 @@ void replaceFileContent(const std::string& path, std::string_view bytes,
     if (info.st_nlink > 1) return rewriteInPlace(target, bytes, failure);
   }
 
-  std::string temporary = directoryOf(target) + "/" + kTemporaryPattern;
+  std::string temporary = folderOf(target) + "/" + kTemporaryPattern;
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
@@ -199,7 +188,7 @@ void replaceFileContent(const std::string& path, std::string_view bytes,
   if (::rename(temporary.c_str(), target.c_str()) != 0) giveUp(errno);
 
   // The rename is done; flushing the folder only makes it survive a crash.
-  int directory = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int directory = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory >= 0) {
     syncRetrying(directory);
     ::close(directory);

@@ -8,21 +8,10 @@
 
 #include "platform/linux/file_errors.h"
 #include "platform/linux/file_replacement.h"
+#include "platform/linux/path_folder.h"
 #include "platform/run_error.h"
 
 namespace {
-
-std::string directoryOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 class PosixFile : public File {
  public:
@@ -134,7 +123,7 @@ std::unique_ptr<File> PosixFileSystem::open(const std::string& path, OpenMode mo
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     int err = errno;
-    throw fileError(err, path, err == ENOENT && !isDirectory(directoryOf(real)));
+    throw fileError(err, path, err == ENOENT && !folderExists(real));
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
