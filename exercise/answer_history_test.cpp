@@ -12,15 +12,9 @@
 #include "files/history_format.h"
 #include "platform/sim/sim_answer_history.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/callsign_records.h"
 
 namespace {
-
-std::string recordOf(const std::string& callsign) {
-  std::string slot = callsign + std::string(12 - callsign.size(), ' ') + "    ";
-  std::string record;
-  for (int k = 0; k < 5; ++k) record += slot;
-  return record;
-}
 
 // One simulated run of the program with its history.
 struct Trial {

@@ -9,16 +9,9 @@
 #include "exercise/exercise.h"
 #include "platform/key_codes.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/callsign_records.h"
 
 namespace {
-
-// One 80-byte record holding the same callsign in all five slots, so every draw gives it.
-std::string recordOf(const std::string& callsign) {
-  std::string slot = callsign + std::string(12 - callsign.size(), ' ') + "    ";
-  std::string record;
-  for (int k = 0; k < 5; ++k) record += slot;
-  return record;
-}
 
 std::string zones(std::initializer_list<const char*> items) {
   std::string line;

@@ -8,6 +8,7 @@
 #include "files/callsign_file.h"
 #include "files/random_source.h"
 #include "platform/linux/posix_file_system.h"
+#include "testing/mkped_conversion.h"
 #include "testing/scratch_folder.h"
 #include "tools/mkped/mkped_options.h"
 #include "tools/mkped/mkped_run.h"
@@ -21,17 +22,6 @@ bool isSendable(const std::string& callsign) {
     if (c < 47 || c > 90) return false;
   }
   return true;
-}
-
-struct Converted {
-  int status;
-  std::string messages;
-};
-
-Converted convert(const std::vector<std::string>& args) {
-  std::ostringstream text, messages;
-  int status = runMkped(args, {text, messages, -1, -1});
-  return {status, messages.str()};
 }
 
 std::string slotText(const CallsignFile& file, int slot) {

@@ -9,22 +9,12 @@
 #include "files/history_format.h"
 #include "files/random_source.h"
 #include "platform/linux/posix_file_system.h"
+#include "testing/mkped_conversion.h"
 #include "testing/scratch_folder.h"
 #include "tools/mkped/mkped_options.h"
 #include "tools/mkped/mkped_run.h"
 
 namespace {
-
-struct Converted {
-  int status;
-  std::string messages;
-};
-
-Converted convert(const std::vector<std::string>& args) {
-  std::ostringstream text, messages;
-  int status = runMkped(args, {text, messages, -1, -1});
-  return {status, messages.str()};
-}
 
 // Every slot of a callsign file, counted by callsign.
 std::map<std::string, int> slotsOf(const std::string& path) {
