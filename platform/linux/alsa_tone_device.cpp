@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
+#include <string_view>
 
 #include "platform/linux/sound.h"
 #include "platform/linux/terminating_signals.h"
@@ -23,19 +24,47 @@ void silenceAlsaMessages() {
 }
 
 constexpr unsigned kWantedRate = 48000;
+
+// The stream's period and buffer, by the path the sound takes.
+struct StreamShape {
+  snd_pcm_uframes_t periodFrames;
+  unsigned periods;
+};
 // A period of a power of two frames, about 21 ms at 48 kHz: PipeWire runs its graph in such
 // quanta (1024 frames by default), and a client that asks for less makes the graph change
 // its quantum while the stream plays, which cut 256 frames out of elements. Four periods
-// make the buffer (about 85 ms), the margin against a busy machine.
-constexpr snd_pcm_uframes_t kWantedPeriodFrames = 1024;
-constexpr unsigned kBufferPeriods = 4;
-// Periods of sound that the program keeps queued ahead of what is heard, whatever the
-// two-ahead rule says: one being written, one for the main thread's reaction, one to spare.
-constexpr std::int64_t kFedPeriods = 3;
+// make the buffer (about 85 ms). Sound cards take it as well.
+constexpr StreamShape kCommonShape{1024, 4};
+// The PulseAudio plug-in asks its server for data, and wakes its own thread and the audio
+// thread, once a period: short periods cost four times the CPU of long ones there, and the
+// server does not care for their length. Two periods of about 85 ms.
+constexpr StreamShape kPulseAudioShape{4096, 2};
+
+// The margins, in milliseconds of sound ahead of what is heard, whatever the period. Once
+// less than kPadAheadMs is queued the device pads with silence, so that the stream never
+// runs dry. The program may queue its next sound early, whatever the two-ahead rule says,
+// while less than kFedAheadMs is queued: the difference is the time the main thread has to
+// react, twice the longest hold-up seen on a machine with every core busy.
+constexpr unsigned kPadAheadMs = 20;
+constexpr unsigned kFedAheadMs = 100;
+
 // Attempts to open a broken device again, a tenth of a second apart.
 constexpr int kReopenAttempts = 10;
 
 const char* stateName(snd_pcm_t* pcm) { return snd_pcm_state_name(snd_pcm_state(pcm)); }
+
+// Whether the stream ends in PulseAudio's plug-in, directly or behind other plug-ins: ALSA
+// tells a plug-in's kind only in the description of the stream.
+bool playsThroughPulseAudio(snd_pcm_t* pcm) {
+  snd_output_t* out = nullptr;
+  if (snd_output_buffer_open(&out) < 0) return false;
+  snd_pcm_dump(pcm, out);
+  char* text = nullptr;
+  const std::size_t size = snd_output_buffer_string(out, &text);
+  const bool pulse = std::string_view(text, size).find("PulseAudio") != std::string_view::npos;
+  snd_output_close(out);
+  return pulse;
+}
 
 }  // namespace
 
@@ -82,8 +111,9 @@ std::string AlsaToneDevice::configure() {
   if (snd_pcm_hw_params_set_channels(pcm_, hw, 1) < 0) return "no mono playback";
   unsigned rate = kWantedRate;
   if (snd_pcm_hw_params_set_rate_near(pcm_, hw, &rate, nullptr) < 0) return "no sample rate";
-  snd_pcm_uframes_t period = kWantedPeriodFrames;
-  snd_pcm_uframes_t buffer = kWantedPeriodFrames * kBufferPeriods;
+  const StreamShape shape = playsThroughPulseAudio(pcm_) ? kPulseAudioShape : kCommonShape;
+  snd_pcm_uframes_t period = shape.periodFrames;
+  snd_pcm_uframes_t buffer = shape.periodFrames * shape.periods;
   snd_pcm_hw_params_set_period_size_near(pcm_, hw, &period, nullptr);
   snd_pcm_hw_params_set_buffer_size_near(pcm_, hw, &buffer);
   err = snd_pcm_hw_params(pcm_, hw);
@@ -98,6 +128,8 @@ std::string AlsaToneDevice::configure() {
   rate_ = rate;
   periodFrames_ = static_cast<std::int64_t>(period);
   bufferFrames_ = static_cast<std::int64_t>(buffer);
+  padAheadFrames_ = static_cast<std::int64_t>(rate) * kPadAheadMs / 1000;
+  fedAheadFrames_ = static_cast<std::int64_t>(rate) * kFedAheadMs / 1000;
 
   snd_pcm_sw_params_t* sw = nullptr;
   snd_pcm_sw_params_alloca(&sw);
@@ -149,7 +181,7 @@ void AlsaToneDevice::report(std::int64_t pending, bool running) {
 bool AlsaToneDevice::mayQueue(std::int64_t gate) {
   const std::int64_t heard = heardFrame();
   // Too little queued ahead of the ear to keep the device fed: go on at once.
-  if (lastEnd_ - heard < kFedPeriods * periodFrames_) return true;
+  if (lastEnd_ - heard < fedAheadFrames_) return true;
   return gate - heard <= stepFrames_;
 }
 
@@ -196,7 +228,7 @@ void AlsaToneDevice::waitForRoom() {
     // of when the ear reaches the gate (or falls short of the fed periods) ends it.
     const std::int64_t heard = heardFrame();
     const std::int64_t toGate = gate - stepFrames_ - heard;
-    const std::int64_t toFed = lastEnd_ - kFedPeriods * periodFrames_ - heard;
+    const std::int64_t toFed = lastEnd_ - fedAheadFrames_ - heard;
     const Cycles wait =
         std::clamp<Cycles>(framesToCycles(std::min(toGate, toFed)), 1000, kCyclesPerSecond / 5);
     mainWake_.wait_for(lock, std::chrono::microseconds(wait * 1000000 / kCyclesPerSecond + 1));
@@ -357,6 +389,8 @@ void AlsaToneDevice::run() {
   const std::string lostText =
       "the sound device \"" + deviceName_ + "\" stopped working and could not be opened again";
   Cycles dryAt = -1;  // when the queue was last found empty; -1 while it holds sound
+  std::int64_t roomAfterWrite = -1;  // what the device could still take after the last write
+  Cycles wroteAt = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
     if (quit_) return;
@@ -383,22 +417,30 @@ void AlsaToneDevice::run() {
       dryAt = -1;
     }
 
-    // How much the device can take and how much of what it holds is still to be heard.
+    // How much the device can take and how much of what it holds is still to be heard. Just
+    // after a write both are known without asking the device: each question costs the
+    // sound servers' plug-ins a round of their own thread.
     std::int64_t avail = 0;
-    std::int64_t pending = 0;
-    bool running = false;
     const std::int64_t heardBefore = heardFrame();
-    const std::int64_t writtenBefore = written_;
-    lock.unlock();
-    bool ok = measure(avail, pending, running);
-    if (!ok && reopen(heardBefore, writtenBefore)) ok = measure(avail, pending, running);
-    lock.lock();
-    if (!ok) {
-      giveUp(lostText);
-      continue;
+    if (roomAfterWrite >= 0 && clock_.now() - wroteAt < kCyclesPerSecond / 200) {
+      avail = roomAfterWrite;
+      roomAfterWrite = -1;
+    } else {
+      roomAfterWrite = -1;
+      std::int64_t pending = 0;
+      bool running = false;
+      const std::int64_t writtenBefore = written_;
+      lock.unlock();
+      bool ok = measure(avail, pending, running);
+      if (!ok && reopen(heardBefore, writtenBefore)) ok = measure(avail, pending, running);
+      lock.lock();
+      if (!ok) {
+        giveUp(lostText);
+        continue;
+      }
+      report(pending, running);
+      wakeMainIfDone();
     }
-    report(pending, running);
-    wakeMainIfDone();
 
     const Cycles now = clock_.now();
     std::int64_t frames = std::min(periodFrames_, synth_.framesLeft());
@@ -417,21 +459,24 @@ void AlsaToneDevice::run() {
         continue;
       }
       // Silence is written only when the program has had its moment to queue more and the
-      // stream needs it: a running stream about to run dry, or one not yet started (it
-      // starts when full). Silence written early would open a gap. A running stream that
-      // holds nothing still to be heard (it consumes at once) is left alone until stopped.
+      // stream needs it: a running stream about to run dry, or one not yet started that
+      // holds what it was given (it starts when full). Silence written early would open a
+      // gap. A stream that holds nothing still to be heard, running or not, consumes at
+      // once (a file, or a pipe that paces the writes): it cannot run dry, and silence
+      // would only open a gap where the program was slow. It is left alone until stopped.
       Cycles wait = dryAt + padGrace - now;
-      if (running_ && pending_ == 0) {
+      if (pending_ == 0) {
         wait = dryAt + stopGrace - now;
-      } else if (running_ && pending_ > periodFrames_) {
-        wait = std::max(wait, framesToCycles(pending_ - periodFrames_));
+      } else if (running_ && pending_ > padAheadFrames_) {
+        wait = std::max(wait, framesToCycles(pending_ - padAheadFrames_));
       }
       if (wait > 0) {
         wait = std::clamp<Cycles>(wait, 100, period);
         audioWake_.wait_for(lock, std::chrono::microseconds(wait * 1000000 / kCyclesPerSecond + 1));
         continue;
       }
-      frames = std::min(periodFrames_, avail > 0 ? avail : periodFrames_);
+      // Little at a time: a main thread that is only late opens a short gap.
+      frames = std::min(padAheadFrames_, avail > 0 ? avail : padAheadFrames_);
     } else {
       dryAt = -1;
     }
@@ -453,7 +498,7 @@ void AlsaToneDevice::run() {
       trace_.note("write %lld at %lld, %s", static_cast<long long>(frames),
                   static_cast<long long>(first), loud ? "sound" : "silence");
     }
-    ok = writeFrames(block.data(), frames);
+    bool ok = writeFrames(block.data(), frames);
     if (!ok) ok = reopen(heardBefore, first + frames);
     lock.lock();
     if (!ok) {
@@ -462,6 +507,8 @@ void AlsaToneDevice::run() {
     }
     written_ += frames;
     pending_ += frames;  // written, not yet heard
+    roomAfterWrite = avail - frames;
+    wroteAt = clock_.now();
     wakeMainIfDone();
     if (avail - frames < periodFrames_ && !dropRequested_ && !quit_) {
       // The buffer is full: sleep until it has room for a period, then measure again.

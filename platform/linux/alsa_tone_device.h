@@ -26,8 +26,8 @@ struct _snd_pcm;  // ALSA's PCM handle (snd_pcm_t)
 // Timing is measured against what is heard: the frames written minus those the stream still
 // holds (its reported delay, and never less than what fills its buffer: the plug-ins of the
 // sound servers report too little while a stream starts). waitForRoom lets the program run
-// two sounds ahead of that position, and further while less than a few periods of sound
-// are queued ahead of it: gapless output comes first. While nothing is queued the stream is
+// two sounds ahead of that position, and further while less than a tenth of a second of
+// sound is queued ahead of it: gapless output comes first. While nothing is queued the stream is
 // stopped, not kept playing silence; every run of sounds after a stop begins with a buffer
 // of silence, and the stream starts only once its buffer is full, so the first element is
 // whole on servers that wait for a full buffer as on those that do not.
@@ -100,6 +100,8 @@ class AlsaToneDevice : public ToneDevice {
   std::int64_t periodFrames_ = 1024;
   std::int64_t bufferFrames_ = 4096;
   std::int64_t stepFrames_ = 82;
+  std::int64_t padAheadFrames_ = 960;  // the margins, in frames at the device's rate
+  std::int64_t fedAheadFrames_ = 4800;
   // The frames last written, by frame number modulo its size: what a broken stream may
   // have held unheard (audio thread only).
   std::vector<std::int16_t> history_;
