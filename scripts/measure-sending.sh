@@ -60,10 +60,11 @@ keys Enter
 sleep 1.5  # the pause and the first characters
 
 pid=$(pane_pid)
-# Wake-ups of each thread, for the breakdown printed at the end.
+# CPU time and wake-ups of each thread, for the breakdown printed at the end.
 perThread() {
   for task in /proc/"$pid"/task/*; do
-    echo "$(basename "$task") $(awk '/ctxt_switches/ {s += $2} END {print s}' "$task/status")"
+    read -r run _ <"$task/schedstat"
+    echo "$(basename "$task") $(awk '/ctxt_switches/ {s += $2} END {print s}' "$task/status") $run $(cat "$task/comm")"
   done
 }
 perThread >"$work/threads0"
@@ -77,4 +78,5 @@ awk -v c="$((cpu1 - cpu0))" -v w="$((sw1 - sw0))" -v s="$seconds" -v t="$threads
   printf "sending at 100 CPM on %s for %d s, %d threads: CPU %.3f %% of a core, %.1f wake-ups per second\n",
          p, s, t, c / 1e9 / s * 100, w / s
 }'
-join "$work/threads0" "$work/threads1" | awk -v s="$seconds" '{ printf "  thread %s: %.1f wake-ups per second\n", $1, ($3 - $2) / s }'
+join "$work/threads0" "$work/threads1" | awk -v s="$seconds" '{
+  printf "  thread %s (%s): CPU %.3f %%, %.1f wake-ups per second\n", $1, $4, ($6 - $3) / 1e9 / s * 100, ($5 - $2) / s }'
