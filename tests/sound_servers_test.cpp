@@ -332,6 +332,20 @@ TEST(SoundServer, ServerRestartedWhileSendingIsOpenedAgainAndTheExerciseGoesOn) 
   for (const std::string& fault : check.faults) ADD_FAILURE() << fault;
 }
 
+// The PulseAudio plug-in wakes its thread and the audio thread once a period, so it gets long
+// periods; PipeWire gets its graph's quantum, as a shorter or longer period made the graph
+// change its quantum under the stream.
+TEST(SoundServer, EachPlugInGetsThePeriodItPlaysBestWith) {
+  for (auto [kind, period] : {std::pair{Kind::kPulse, 4096}, {Kind::kPipeWire, 1024}}) {
+    START_SERVER(server, kind);
+    server.becomeClient();
+    LinuxClock clock;
+    AlsaToneDevice device(server.alsaDevice(), clock);
+    EXPECT_EQ(device.periodFrames(), period) << server.alsaDevice();
+    EXPECT_GE(device.bufferFrames(), 2 * period) << server.alsaDevice();
+  }
+}
+
 TEST(SoundServer, NoServerRunningGivesAMessageAtOnce) {
   ScratchFolder run("sound-none");
   run.write("calls.ped", callsignFile());
