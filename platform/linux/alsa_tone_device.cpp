@@ -43,8 +43,8 @@ constexpr StreamShape kPulseAudioShape{4096, 2};
 // The margins, in milliseconds of sound ahead of what is heard, whatever the period. Once
 // less than kPadAheadMs is queued the device pads with silence, so that the stream never
 // runs dry. The program may queue its next sound early, whatever the two-ahead rule says,
-// while less than kFedAheadMs is queued: the difference is the time the main thread has to
-// react, twice the longest hold-up seen on a machine with every core busy.
+// while less than kFedAheadMs is queued: the difference, 80 ms, is the time the main thread
+// has to react, about twice what three periods of 1024 frames gave it.
 constexpr unsigned kPadAheadMs = 20;
 constexpr unsigned kFedAheadMs = 100;
 
@@ -225,7 +225,7 @@ void AlsaToneDevice::waitForRoom() {
   waiting_ = Wait::kRoom;
   while (!mayQueue(gate)) {
     // The audio thread wakes this wait when its reports open it; in between, the estimate
-    // of when the ear reaches the gate (or falls short of the fed periods) ends it.
+    // of when the ear reaches the gate (or falls short of the fed margin) ends it.
     const std::int64_t heard = heardFrame();
     const std::int64_t toGate = gate - stepFrames_ - heard;
     const std::int64_t toFed = lastEnd_ - fedAheadFrames_ - heard;
@@ -418,8 +418,8 @@ void AlsaToneDevice::run() {
     }
 
     // How much the device can take and how much of what it holds is still to be heard. Just
-    // after a write both are known without asking the device: each question costs the
-    // sound servers' plug-ins a round of their own thread.
+    // after a write both are known without asking the device again: each question goes
+    // through the locks and the client library of a sound server's plug-in.
     std::int64_t avail = 0;
     const std::int64_t heardBefore = heardFrame();
     if (roomAfterWrite >= 0 && clock_.now() - wroteAt < kCyclesPerSecond / 200) {
