@@ -299,12 +299,15 @@ bool AlsaToneDevice::measure(std::int64_t& avail, std::int64_t& pending, bool& r
   running = snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
   pending = held;
   if (running) {
-    // The delay adds the latency beyond the buffer. The pulse plug-in reports 0 or too
-    // little until the server's timing information has come (and fails while it has none),
-    // so what the buffer holds is the floor.
+    // The delay adds the latency beyond the buffer. The pulse plug-in reports 0 until the
+    // server's timing information has come (and fails while it has none): then what the
+    // buffer holds is all there is to go by. Once it has come the delay is the measure,
+    // and the buffer's fill only its floor less a period: the plug-in frees room only as
+    // its server asks for a period or more, so the fill it shows runs up to a period
+    // behind (trusted in full, the device padded too late and the stream ran dry).
     snd_pcm_sframes_t delay = 0;
     const int err = snd_pcm_delay(pcm_, &delay);
-    if (err == 0) pending = std::max<std::int64_t>(held, delay);
+    if (err == 0 && delay > 0) pending = std::max<std::int64_t>(held - periodFrames_, delay);
     trace_.note("RUNNING avail %ld delay %ld (%s)", room, delay, err ? snd_strerror(err) : "ok");
   } else {
     trace_.note("%s avail %ld", stateName(pcm_), room);
