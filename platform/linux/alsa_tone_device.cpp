@@ -37,7 +37,7 @@ struct StreamShape {
 constexpr StreamShape kCommonShape{1024, 4};
 // The PulseAudio plug-in asks its server for data, and wakes its own thread and the audio
 // thread, once a period: short periods cost four times the CPU of long ones there, and the
-// server does not care for their length. Two periods of about 85 ms.
+// server does not care for their length. Two periods of about 85 ms (it grants three).
 constexpr StreamShape kPulseAudioShape{4096, 2};
 
 // The margins, in milliseconds of sound ahead of what is heard, whatever the period. Once
