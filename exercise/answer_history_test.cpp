@@ -13,6 +13,7 @@
 #include "platform/sim/sim_answer_history.h"
 #include "platform/sim/sim_platform.h"
 #include "testing/callsign_records.h"
+#include "testing/exercise_end.h"
 
 namespace {
 
@@ -32,13 +33,7 @@ struct Trial {
     sim.process.arguments = {arguments};
     exercise.emplace(sim.platform);
     if (recording) exercise->recordHistoryTo(recorder);
-    try {
-      exercise->run();
-    } catch (const ProgramExit& end) {
-      return end.status;
-    }
-    ADD_FAILURE() << "the program did not end";
-    return -1;
+    return statusAtTheEnd(*exercise);
   }
 
   std::vector<HistoryRow> rows() {

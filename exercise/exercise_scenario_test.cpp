@@ -10,6 +10,7 @@
 #include "platform/key_codes.h"
 #include "platform/sim/sim_platform.h"
 #include "testing/callsign_records.h"
+#include "testing/exercise_end.h"
 
 namespace {
 
@@ -35,13 +36,7 @@ struct Scenario : ::testing::Test {
     sim.process.arguments = {arguments};
     exercise.emplace(sim.platform);
     exercise->farnsworthCpm = farnsworthCpm;
-    try {
-      exercise->run();
-    } catch (const ProgramExit& end) {
-      return end.status;
-    }
-    ADD_FAILURE() << "the program did not end";
-    return -1;
+    return statusAtTheEnd(*exercise);
   }
 
   std::string row(int r) { return sim.screen.trimmedRow(r); }
@@ -114,6 +109,16 @@ struct Scenario : ::testing::Test {
     for (const auto& [r, marks] : reverse) picture.reverse.at(r - 1) = marks;
     return picture;
   }
+  // The screen once QA1BCD was copied right in the first attempt, at 60 CPM.
+  static ScreenPicture afterOneRightCopyAt60() {
+    return afterFirstSetUpAt60(
+        {{11, std::string(14, ' ') + "QA1BCD" + std::string(21, ' ') + "Errori= 0"},
+         {12, std::string(14, ' ') + "QA1BCD" + std::string(20, ' ') +
+                  "  60 CPM - Massima velocit\x85=  60 CPM"},
+         {17, std::string(19, ' ') + "Tentativi=  1" + std::string(7, ' ') + "Errori=  0" +
+                  std::string(7, ' ') + "Valutazione=   100.00"},
+         {20, kPromptRow}});
+  }
   static inline const std::string kPromptRow =
       " Press enter to repeat, n-enter to stop, frecce per cambiare velocit\x85 e suono";
 };
@@ -132,14 +137,7 @@ TEST_F(Scenario, FirstRunCreatesTheSettingsAsksTheSpeedAndSavesOnStop) {
   EXPECT_EQ(sim.seenWhenKeyArrived(10), afterFirstSetUpAt60({{11, "              qa1bc"}}));
   // The answer in normal colours; the five blanks that run on to row 13 show nothing; row 18
   // stays empty when errors are allowed.
-  EXPECT_EQ(sim.screen.seen(),
-            afterFirstSetUpAt60(
-                {{11, std::string(14, ' ') + "QA1BCD" + std::string(21, ' ') + "Errori= 0"},
-                 {12, std::string(14, ' ') + "QA1BCD" + std::string(20, ' ') +
-                          "  60 CPM - Massima velocit\x85=  60 CPM"},
-                 {17, std::string(19, ' ') + "Tentativi=  1" + std::string(7, ' ') + "Errori=  0" +
-                          std::string(7, ' ') + "Valutazione=   100.00"},
-                 {20, kPromptRow}}));
+  EXPECT_EQ(sim.screen.seen(), afterOneRightCopyAt60());
 
   // One error-free copy: a little faster, and the bests of this exercise are kept.
   EXPECT_FLOAT_EQ(exercise->dotTicks, 1.82f - 0.01f);
@@ -173,14 +171,7 @@ TEST_F(Scenario, ErrorsWithinTheLimitRepeatTheCallsignAtTheSamePitch) {
   EXPECT_EQ(sim.screen.seenAt(sim.screen.bells()[0]), afterFirstSetUpAt60({{11, firstMarked}}));
   EXPECT_EQ(sim.screen.seenAt(log[50].start), afterFirstSetUpAt60({{11, firstMarked}}));
   EXPECT_EQ(sim.seenWhenKeyArrived(11), afterFirstSetUpAt60());
-  EXPECT_EQ(sim.screen.seen(),
-            afterFirstSetUpAt60(
-                {{11, std::string(14, ' ') + "QA1BCD" + std::string(21, ' ') + "Errori= 0"},
-                 {12, std::string(14, ' ') + "QA1BCD" + std::string(20, ' ') +
-                          "  60 CPM - Massima velocit\x85=  60 CPM"},
-                 {17, std::string(19, ' ') + "Tentativi=  1" + std::string(7, ' ') + "Errori=  0" +
-                          std::string(7, ' ') + "Valutazione=   100.00"},
-                 {20, kPromptRow}}));
+  EXPECT_EQ(sim.screen.seen(), afterOneRightCopyAt60());
   EXPECT_EQ(exercise->attempts, 1);
   EXPECT_EQ(exercise->totalErrors, 0);  // the repeated errors do not count
   EXPECT_FLOAT_EQ(exercise->dotTicks, 1.82f - 0.01f);
