@@ -106,8 +106,7 @@ int convert(const std::vector<std::string>& args, MkpedStreams streams) {
       }
     }
     if (!options.missedFrom.empty()) {
-      for (const std::string& callsign :
-           missedCallsigns(readHistoryInput(options.missedFrom, messages)))
+      for (const std::string& callsign : missedCallsigns(options.missedFrom, messages))
         collector.add(callsign, {options.missedFrom, 0});
     }
   } catch (const InputError& error) {
@@ -128,7 +127,7 @@ int convert(const std::vector<std::string>& args, MkpedStreams streams) {
   if (!options.weakFrom.empty()) {
     std::string weak;
     try {
-      weak = characterStatsOf(readHistoryInput(options.weakFrom, messages))
+      weak = historyCharacterStats(options.weakFrom, messages)
                  .weakest(static_cast<std::size_t>(options.weakCount));
     } catch (const InputError& error) {
       messages << kProgram << ": " << error.what() << "\n" << kProgram << ": nothing written\n";

@@ -1,18 +1,29 @@
 #include "tools/mkped/weak_practice.h"
 
-#include <fstream>
 #include <unordered_set>
 
 #include "tools/mkped/input_error.h"
+#include "tools/stats/history_input.h"
 
-std::vector<HistoryRow> readHistoryInput(const std::string& path, std::ostream& messages) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError({path, 0}, "cannot read the history");
-  std::vector<HistoryRow> rows = readHistory(in, [&](const std::string& warning) {
-    messages << "dovivod2-mkped: " << path << ": " << warning << "\n";
-  });
-  if (in.bad()) throw InputError({path, 0}, "cannot read the history");
-  return rows;
+void readHistoryInput(const std::string& path, std::ostream& messages,
+                      const std::function<void(const HistoryRow&)>& onRow) {
+  try {
+    HistoryInput input(path);
+    if (input.missing()) throw InputError({path, 0}, "cannot read the history");
+    input.read(
+        [&](const std::string& warning) {
+          messages << "dovivod2-mkped: " << path << ": " << warning << "\n";
+        },
+        onRow);
+  } catch (const HistoryInputError& error) {
+    throw InputError(error.what());
+  }
+}
+
+CharacterStats historyCharacterStats(const std::string& path, std::ostream& messages) {
+  CharacterStats stats;
+  readHistoryInput(path, messages, [&](const HistoryRow& row) { stats.add(row); });
+  return stats;
 }
 
 int copiesOf(const std::string& callsign, const std::string& weak, int weight) {
@@ -42,5 +53,14 @@ std::vector<std::string> missedCallsigns(const std::vector<HistoryRow>& rows) {
   std::unordered_set<std::string> seen;
   for (const HistoryRow& row : rows)
     if (row.errors > 0 && seen.insert(row.sent).second) missed.push_back(row.sent);
+  return missed;
+}
+
+std::vector<std::string> missedCallsigns(const std::string& path, std::ostream& messages) {
+  std::vector<std::string> missed;
+  std::unordered_set<std::string> seen;
+  readHistoryInput(path, messages, [&](const HistoryRow& row) {
+    if (row.errors > 0 && seen.insert(row.sent).second) missed.push_back(row.sent);
+  });
   return missed;
 }

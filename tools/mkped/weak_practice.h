@@ -1,17 +1,23 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "files/history_format.h"
+#include "tools/stats/character_stats.h"
 
 // Practice files drawn from the trainer's answer history: more draws for the callsigns that
 // hold one's weakest characters, or the callsigns one has miscopied.
 
-// The answers of a history file; an unreadable file raises InputError, a torn line is
-// skipped with a warning on `messages`.
-std::vector<HistoryRow> readHistoryInput(const std::string& path, std::ostream& messages);
+// Gives each answer of a history file to `onRow`, as a stream; a file that is missing,
+// unreadable or not a regular file raises InputError, a torn or faulty line is skipped with a
+// warning on `messages`.
+void readHistoryInput(const std::string& path, std::ostream& messages,
+                      const std::function<void(const HistoryRow&)>& onRow);
+// The characters of a history file, as readHistoryInput reads it.
+CharacterStats historyCharacterStats(const std::string& path, std::ostream& messages);
 
 // How often each callsign is written: 1 + weight x the number of different weak characters
 // it holds, so a callsign without one keeps a single slot and can still be drawn.
@@ -24,3 +30,5 @@ double weakShare(const std::vector<std::string>& slots, const std::string& weak)
 
 // Every callsign answered with an error at least once, once each, in the order first met.
 std::vector<std::string> missedCallsigns(const std::vector<HistoryRow>& rows);
+// The same for a history file, as readHistoryInput reads it.
+std::vector<std::string> missedCallsigns(const std::string& path, std::ostream& messages);
