@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "exercise/exercise.h"
 #include "morse/speed.h"
 #include "text/upper_ascii.h"
@@ -21,6 +23,7 @@ void Exercise::runCycle() {
 std::string Exercise::runAttempt() {
   attempts = add16(attempts, 1);
   callsign = callsignFile_.drawCallsign();
+  if (hintShown_) clearHint();
 
   int rep = 0;
   for (;;) {
@@ -32,18 +35,18 @@ std::string Exercise::runAttempt() {
     if (attempts % 5 == 0) attemptTone = add16(tone, 40);
     writeTone(attemptTone);
     if (callsignObserver) callsignObserver->sendingStarts();
-    keyer_.sendCallsign(callsign, attemptTone, dotTicks, farnsworthCpm);
+    sendCallsign();
 
-    console_.moveCursor(11, 15);
-    console_.writeLine(std::string(39, ' '));
-    console_.moveCursor(11, 15);
+    clearAnswerField();
     keyTimes_.startAnswer();
     answer = toUpperAscii(console_.readLine("", false));
+    if (dashIsSlash) std::replace(answer.begin(), answer.end(), '-', '/');
     if (history_) {
       enterAt_ = platform_.clock.now();
       enterMillis_ = history_->utcMillisNow();
     }
     attemptErrors = markAnswer();
+    if (hint && attemptErrors != 0) showHint();
     sentDot_ = dotTicks;
     if (callsignObserver) callsignObserver->sendingAnswered(callsign, answer, attemptErrors);
 
@@ -82,6 +85,56 @@ std::string Exercise::runAttempt() {
   console_.writeLine(kPromptRow);
   if (attempts % 50 == 0) keyer_.milestoneSignal();
   return waitBetweenAttempts();
+}
+
+void Exercise::sendCallsign() {
+  if (!headCopy) {
+    keyer_.sendCallsign(callsign, attemptTone, dotTicks, farnsworthCpm);
+    return;
+  }
+  keyHold_.begin();
+  toneWatch_.afterEachWait([this] { keyHold_.throwAwayWaiting(); });
+  try {
+    keyer_.sendCallsign(callsign, attemptTone, dotTicks, farnsworthCpm);
+    if (std::optional<Cycles> end = toneWatch_.lastToneEndsAt()) keyHold_.holdUntil(*end);
+  } catch (const LineInterrupted&) {
+    toneWatch_.afterEachWait(nullptr);
+    // The report stands where a Ctrl+C in an empty answer puts it.
+    clearAnswerField();
+    throw;
+  }
+  toneWatch_.afterEachWait(nullptr);
+}
+
+void Exercise::clearAnswerField() {
+  console_.moveCursor(11, 15);
+  console_.writeLine(std::string(39, ' '));
+  console_.moveCursor(11, 15);
+}
+
+namespace {
+// The hint's rows and where they begin: rows 13 to 16 are free of the exercise's own text,
+// but row 13 takes what runs on from row 12.
+constexpr int kHintRow = 14, kHintRows = 3, kHintColumn = 3;
+}  // namespace
+
+void Exercise::showHint() {
+  const std::vector<std::string> rows =
+      hintRows(hintEntries(callsign, answer, morseTable_, exerciseTexts(language).hint), kHintRows,
+               81 - kHintColumn);
+  for (int i = 0; i < kHintRows; ++i) {
+    console_.moveCursor(kHintRow + i, kHintColumn);
+    console_.writeCharacters(rows[static_cast<std::size_t>(i)]);
+  }
+  hintShown_ = true;
+}
+
+void Exercise::clearHint() {
+  for (int i = 0; i < kHintRows; ++i) {
+    console_.moveCursor(kHintRow + i, kHintColumn);
+    console_.writeCharacters(std::string(81 - kHintColumn, ' '));
+  }
+  hintShown_ = false;
 }
 
 std::int16_t Exercise::markAnswer() {

@@ -7,7 +7,9 @@
 #include "console/clock_display.h"
 #include "console/console.h"
 #include "exercise/answer_timing.h"
+#include "exercise/exercise_texts.h"
 #include "exercise/history_recorder.h"
+#include "exercise/key_hold.h"
 #include "files/callsign_file.h"
 #include "files/random_source.h"
 #include "files/settings_file.h"
@@ -46,6 +48,16 @@ class Exercise {
   float farnsworthCpm = 0;
   // Told of every sending of a callsign and its answer; may be null.
   CallsignObserver* callsignObserver = nullptr;
+  // Head copy: keys typed while a callsign sounds are thrown away (the bell rings once a
+  // sending), and the answer field opens when its last tone has ended.
+  bool headCopy = false;
+  // A typed "-" counts as "/", which callsigns hold and many keyboards hide behind a shift.
+  bool dashIsSlash = false;
+  // After an answer with errors, rows 14 to 16 show each wrong character's pattern beside
+  // the one typed, until the next callsign.
+  bool hint = false;
+  // The language of the texts beyond the trainer's own (the hint, for now).
+  Language language = Language::kItalian;
 
   // --- Speed, pitch and the stored bests (set by prepare) ---
   std::int16_t tone = kDefaultTone;
@@ -127,6 +139,11 @@ class Exercise {
   void releaseAll();
   [[noreturn]] void endNormally(int status);
   [[noreturn]] void endFatally(int status);
+  // Sends the callsign of the attempt; with head copy, holds the keys until it has sounded.
+  void sendCallsign();
+  void clearAnswerField();
+  void showHint();
+  void clearHint();
   // The history row of the answer just marked, when the history is on.
   void recordAnswer(int rep, std::int16_t errors, bool final, std::optional<float> scored);
 
@@ -141,6 +158,8 @@ class Exercise {
   RandomSource random_;
   CallsignFile callsignFile_;
   ClockDisplay clockDisplay_;
+  KeyHold keyHold_;
+  bool hintShown_ = false;
   bool handlerBusy_ = false;
   HistoryRecorder* history_ = nullptr;
   // The Enter of the answer just read: on the steady clock and the wall clock.

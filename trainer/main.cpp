@@ -102,6 +102,9 @@ int main(int argc, char** argv) {
     Exercise exercise(platform);
     exercise.farnsworthCpm = options.farnsworthCpm;
     exercise.callsignObserver = recorder.get();
+    exercise.headCopy = options.headCopy;
+    exercise.dashIsSlash = options.dashIsSlash;
+    exercise.hint = options.hint;
     if (history) exercise.recordHistoryTo(*history);
     try {
       exercise.run();

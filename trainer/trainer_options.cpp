@@ -38,6 +38,12 @@ const char kTrainerHelp[] =
     "  --history      record every answer in $XDG_DATA_HOME/dovivod2/history.tsv\n"
     "                 (~/.local/share/dovivod2/history.tsv); see dovivod2-stats\n"
     "  --history-file FILE  record every answer in FILE\n"
+    "  --head-copy    copy each callsign in your head: keys typed while it sounds are\n"
+    "                 thrown away (with one beep), and the answer is typed after it\n"
+    "  --dash-is-slash\n"
+    "                 a typed - counts as / (callsigns never hold -)\n"
+    "  --hint         after an answer with errors, show each wrong character's Morse\n"
+    "                 beside what was typed, until the next callsign\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -122,6 +128,12 @@ Command parseCommandLine(const std::vector<std::string>& args) {
       options.historyFile = HistoryFile::defaultPath();
       continue;
     }
+    if (name == "--head-copy" || name == "--dash-is-slash" || name == "--hint") {
+      (name == "--head-copy" ? options.headCopy
+       : name == "--hint"    ? options.hint
+                             : options.dashIsSlash) = true;
+      continue;
+    }
     const bool takesValue = name == "--device" || name == "--history-file" || name == "--tone" ||
                             name == "--rise" || name == "--farnsworth" || name == "--record" ||
                             name == "--record-gap" || name == "--record-labels";
@@ -196,5 +208,7 @@ std::string historyOptionsText(const TrainerOptions& options) {
   if (!options.sound) add("no-sound");
   const std::string sound = soundOptionsText(options);
   if (!sound.empty()) add(sound.c_str());
+  if (options.headCopy) add("head-copy");
+  if (options.dashIsSlash) add("dash-is-slash");
   return text.empty() ? "-" : text;
 }

@@ -24,6 +24,10 @@ struct TrainerOptions {
   // Where every typed answer is recorded: set by --history (the default file) or
   // --history-file FILE; empty (no history) otherwise.
   std::optional<std::string> historyFile;
+  // --head-copy, --dash-is-slash, --hint: ways of training (see the Exercise's fields).
+  bool headCopy = false;
+  bool dashIsSlash = false;
+  bool hint = false;
   // What follows the options: the callsign argument as the exercise reads it.
   std::vector<std::string> arguments;
 };

@@ -56,9 +56,21 @@ TEST(TrainerOptions, HistoryNamesTheSoundOptionsInForce) {
       {{"--record", "s.wav", "a.ped,3"}, "-"},
       {{"--no-sound", "--tone", "sine", "--farnsworth", "125", "a.ped,3"},
        "no-sound,tone=sine,rise=5,farns=125"},
+      // The hint changes what is seen, not what is trained.
+      {{"--hint", "--dash-is-slash", "--head-copy", "a.ped,3"}, "head-copy,dash-is-slash"},
+      {{"--hint", "a.ped,3"}, "-"},
   };
   for (const auto& [args, text] : cases)
     EXPECT_EQ(historyOptionsText(parseCommandLine(args).options), text);
+}
+
+TEST(TrainerOptions, WaysOfTrainingAreSwitchesEachOnItsOwn) {
+  const TrainerOptions none = parseCommandLine({"a.ped,3"}).options;
+  EXPECT_FALSE(none.headCopy || none.dashIsSlash || none.hint);
+  const TrainerOptions one = parseCommandLine({"--dash-is-slash", "a.ped,3"}).options;
+  EXPECT_TRUE(one.dashIsSlash);
+  EXPECT_FALSE(one.headCopy || one.hint);
+  EXPECT_EQ(one.arguments, std::vector<std::string>{"a.ped,3"});
 }
 
 TEST(TrainerOptions, RecordingOptions) {
@@ -99,8 +111,8 @@ TEST(TrainerOptions, BadValuesAreRefusedWithTheOptionNamed) {
 }
 
 TEST(TrainerOptions, HelpNamesEveryOption) {
-  for (const char* option :
-       {"--tone", "--rise", "--farnsworth", "--record ", "--record-gap", "--record-labels"})
+  for (const char* option : {"--tone", "--rise", "--farnsworth", "--record ", "--record-gap",
+                             "--record-labels", "--head-copy", "--dash-is-slash", "--hint"})
     EXPECT_NE(std::string(kTrainerHelp).find(option), std::string::npos) << option;
 }
 
