@@ -6,8 +6,6 @@
 
 namespace {
 constexpr int kNormalFg = 7, kNormalBg = 0, kReverseFg = 0, kReverseBg = 7;
-const char kPromptRow[] =
-    "Press enter to repeat, n-enter to stop, frecce per cambiare velocit\x85 e suono";
 }  // namespace
 
 void Exercise::runCycle() {
@@ -72,7 +70,7 @@ std::string Exercise::runAttempt() {
   console_.moveCursor(12, 15);
   console_.writeText(callsign);
   console_.writeText(std::string(20, ' '));
-  console_.writeFormatted("#### CPM - Massima velocit\x85=", sentSpeed);
+  console_.writeFormatted(texts().sentSpeed, sentSpeed);
   console_.writeFormattedLine("#### CPM         ", updateMaxSpeed());
 
   const std::int16_t markedErrors = attemptErrors;  // scoring may lower it
@@ -82,7 +80,7 @@ std::string Exercise::runAttempt() {
                maxErrors == 0 ? std::optional<float>(points) : std::nullopt);
 
   console_.moveCursor(20, 2, false);
-  console_.writeLine(kPromptRow);
+  console_.writeLine(texts().promptRow);
   if (attempts % 50 == 0) keyer_.milestoneSignal();
   return waitBetweenAttempts();
 }
@@ -113,26 +111,27 @@ void Exercise::clearAnswerField() {
 }
 
 namespace {
-// The hint's rows and where they begin: rows 13 to 16 are free of the exercise's own text,
-// but row 13 takes what runs on from row 12.
-constexpr int kHintRow = 14, kHintRows = 3, kHintColumn = 3;
+// The hint's rows: rows 13 to 16 are free of the exercise's own text, but row 13 takes what
+// runs on from row 12. The rows are written whole, over what a line that had to be typed
+// again left there, with the entries from column 3.
+constexpr int kHintRow = 14, kHintRows = 3;
+constexpr std::size_t kHintIndent = 2;
 }  // namespace
 
 void Exercise::showHint() {
-  const std::vector<std::string> rows =
-      hintRows(hintEntries(callsign, answer, morseTable_, exerciseTexts(language).hint), kHintRows,
-               81 - kHintColumn);
+  const std::vector<std::string> rows = hintRows(
+      hintEntries(callsign, answer, morseTable_, texts().hint), kHintRows, 80 - kHintIndent);
   for (int i = 0; i < kHintRows; ++i) {
-    console_.moveCursor(kHintRow + i, kHintColumn);
-    console_.writeCharacters(rows[static_cast<std::size_t>(i)]);
+    console_.moveCursor(kHintRow + i, 1);
+    console_.writeCharacters(std::string(kHintIndent, ' ') + rows[static_cast<std::size_t>(i)]);
   }
   hintShown_ = true;
 }
 
 void Exercise::clearHint() {
   for (int i = 0; i < kHintRows; ++i) {
-    console_.moveCursor(kHintRow + i, kHintColumn);
-    console_.writeCharacters(std::string(81 - kHintColumn, ' '));
+    console_.moveCursor(kHintRow + i, 1);
+    console_.writeCharacters(std::string(80, ' '));
   }
   hintShown_ = false;
 }
@@ -158,7 +157,7 @@ std::int16_t Exercise::markAnswer() {
     errors = add16(errors, static_cast<int>(answer.size() - length));
   }
   console_.setColours(kNormalFg, kNormalBg);
-  console_.writeText("                     Errori=");
+  console_.writeText(texts().answerErrors);
   console_.writeInteger(errors);
   console_.writeLine(std::string(20, ' '));
   return errors;

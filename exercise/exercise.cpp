@@ -17,6 +17,7 @@ Exercise::Exercise(Platform& platform)
       keyHold_(keyTimes_, platform.clock, platform.screen) {}
 
 void Exercise::run() {
+  console_.setRedoText(texts().redo);
   try {
     start();
     prepare();

@@ -56,7 +56,7 @@ class Exercise {
   // After an answer with errors, rows 14 to 16 show each wrong character's pattern beside
   // the one typed, until the next callsign.
   bool hint = false;
-  // The language of the texts beyond the trainer's own (the hint, for now).
+  // The language of every text the exercise shows.
   Language language = Language::kItalian;
 
   // --- Speed, pitch and the stored bests (set by prepare) ---
@@ -119,6 +119,7 @@ class Exercise {
   [[noreturn]] void endSoundLost();
 
   Console& console() { return console_; }
+  const ExerciseTexts& texts() const { return exerciseTexts(language); }
   // Records every typed answer from now on (the history is off unless this is called).
   void recordHistoryTo(HistoryRecorder& history) {
     history_ = &history;
@@ -169,7 +170,7 @@ class Exercise {
 };
 
 // The text of an error number, for the fatal report line.
-std::string runErrorText(int number);
+std::string runErrorText(int number, Language language = Language::kItalian);
 
 // Adds two signed 16-bit values, raising RunError(6) when the sum leaves the range.
 std::int16_t add16(int a, int b);

@@ -391,4 +391,34 @@ TEST(TrainerInTerminal, HeadCopyDashIsSlashAndTheHint) {
   }
 }
 
+// DOVIVOD2_LANG=en in the environment: the whole exercise in English, every field where the
+// Italian screen has it; an error-free copy of TEST and the stop.
+TEST(TrainerInTerminal, EnglishFromTheEnvironment) {
+  if (!fs::exists(DOVIVOD2_BINARY)) GTEST_SKIP() << "no trainer binary built";
+  TrainerRun trainer("DOVIVOD2_LANG=en");
+  auto& tmux = trainer.tmux;
+  ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
+  EXPECT_TRUE(tmux.showsLine("A program that sends random callsigns taken from PED version 4,"))
+      << tmux.screen();
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForLine("TYPE THE SPEED (CPM) TO START THE EXERCISE AT:")) << tmux.screen();
+  tmux.tmux("send-keys -t =t: 1 0 9 . 2 Enter");
+  ASSERT_TRUE(tmux.waitForLine("     Speed= 109 CPM")) << tmux.screen();
+  EXPECT_TRUE(tmux.showsLine("  Pitch= 800   Best rating=  -999.00    Best speed=   0 CPM"))
+      << tmux.screen();
+  tmux.sendKey("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3600));
+  tmux.tmux("send-keys -t =t: t e s t Enter");
+  ASSERT_TRUE(
+      tmux.waitForText(" Press enter to repeat, n-enter to stop, arrows to change speed and pitch"))
+      << tmux.screen();
+  EXPECT_TRUE(tmux.showsLine("              TEST                     Errors= 0")) << tmux.screen();
+  EXPECT_TRUE(tmux.showsLine(
+      "                    Attempts=  1       Errors=  0            Rating=   100.00"))
+      << tmux.screen();
+  tmux.sendKey("n");
+  ASSERT_TRUE(tmux.waitForLine(kEnded)) << tmux.screen();
+  EXPECT_EQ(waitForStatus(fs::path(trainer.run.path) / "status"), 0);
+}
+
 }  // namespace

@@ -44,6 +44,8 @@ const char kTrainerHelp[] =
     "                 a typed - counts as / (callsigns never hold -)\n"
     "  --hint         after an answer with errors, show each wrong character's Morse\n"
     "                 beside what was typed, until the next callsign\n"
+    "  --lang it|en   the language of the screen (default: it, or DOVIVOD2_LANG);\n"
+    "                 this help and the messages on stderr are in English\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -89,6 +91,12 @@ bool isSoundFileName(const std::string& path) {
   return extension == "wav" || extension == "flac" || extension == "ogg";
 }
 
+std::optional<Language> languageNamed(const std::string& name) {
+  if (name == "it") return Language::kItalian;
+  if (name == "en") return Language::kEnglish;
+  return std::nullopt;
+}
+
 // The number as the user would write it: no trailing zeros.
 std::string plainNumber(double value) {
   char text[32];
@@ -98,7 +106,7 @@ std::string plainNumber(double value) {
 
 }  // namespace
 
-Command parseCommandLine(const std::vector<std::string>& args) {
+Command parseCommandLine(const std::vector<std::string>& args, const char* languageVariable) {
   Command command;
   if (args.size() == 1 && args[0] == "--help") {
     command.kind = CommandKind::kHelp;
@@ -113,6 +121,7 @@ Command parseCommandLine(const std::vector<std::string>& args) {
   TrainerOptions& options = command.options;
   std::optional<double> rise;
   bool recordGapGiven = false;
+  std::optional<Language> language;
   const auto refuse = [&](const std::string& message) {
     command.usageError = message;
     return command;
@@ -136,12 +145,15 @@ Command parseCommandLine(const std::vector<std::string>& args) {
     }
     const bool takesValue = name == "--device" || name == "--history-file" || name == "--tone" ||
                             name == "--rise" || name == "--farnsworth" || name == "--record" ||
-                            name == "--record-gap" || name == "--record-labels";
+                            name == "--record-gap" || name == "--record-labels" || name == "--lang";
     if (!takesValue) return refuse("unknown option " + name);
     if (i + 1 >= args.size()) return refuse("option " + name + " needs a value");
     const std::string& value = args[++i];
     if (name == "--device") {
       options.device = value;
+    } else if (name == "--lang") {
+      language = languageNamed(value);
+      if (!language) return refuse("--lang must be it or en, not '" + value + "'");
     } else if (name == "--history-file") {
       options.historyFile = value;
     } else if (name == "--tone") {
@@ -178,6 +190,12 @@ Command parseCommandLine(const std::vector<std::string>& args) {
   if (options.recordPath.empty() && (recordGapGiven || !options.recordLabelsPath.empty()))
     return refuse(std::string(recordGapGiven ? "--record-gap" : "--record-labels") +
                   " needs --record FILE");
+  if (!language && languageVariable && *languageVariable) {
+    language = languageNamed(languageVariable);
+    if (!language)
+      return refuse("DOVIVOD2_LANG must be it or en, not '" + std::string(languageVariable) + "'");
+  }
+  options.language = language.value_or(Language::kItalian);
   const bool sine = options.toneShape.waveform == ToneShape::Waveform::kSine;
   options.toneShape.riseMs = rise.value_or(sine ? 5.0 : 0.0);
   options.arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
