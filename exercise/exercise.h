@@ -112,6 +112,8 @@ class Exercise {
   // case never reaches here); every other error shows "Errore n." and its number and ends the
   // program; an error while the handler is busy ends it fatally.
   [[noreturn]] void handleRunError(const RunError& error);
+  // The line under the error's number, in the language of the screen.
+  std::string detailOf(const RunError& error) const;
   // Ctrl+C during a line input.
   [[noreturn]] void endInterrupted();
   // The sound device gave up while sending: says so, saves what a stop with "n" saves and

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "exercise/answer_hint.h"
+#include "platform/run_error.h"
 
 // The languages the trainer speaks on its screen: Italian, its own, and English.
 enum class Language { kItalian, kEnglish };
@@ -45,6 +46,9 @@ struct ExerciseTexts {
   // --- Endings ---
   const char* errorNumber;  // before the number of a run-time error
   std::map<int, const char*> runErrors;
+  // The reasons of the line under an error's number, after its file name. Where the table
+  // has none, the line is shown as the error gives it, in Italian.
+  std::map<ErrorReason, const char*> reasons;
   const char* unknownRunError;
   const char* fatalWhere;  // between the error's text and the code location
   const char* interrupted;

@@ -94,6 +94,10 @@ std::vector<ScreenPicture> everyScreen(Language language) {
   run("Calls.ped,0", "\r\r\r");
   run("Calls.ped,0", "\r\x03x");
   run("Calls.ped", "\r");
+  // Errors with a line under the number: a folder that is not there, a file too short.
+  sim.files.writeBytes("Short.ped", "QA1BCD");
+  run("nofolder/Calls.ped,0", "\r");
+  run("Short.ped,0", "\r");
   return screens;
 }
 
@@ -102,9 +106,10 @@ TEST(ExerciseTexts, EveryScreenInEnglishKeepsTheNumbersWhereTheItalianHasThem) {
   const std::vector<ScreenPicture> en = everyScreen(Language::kEnglish);
   ASSERT_EQ(en.size(), it.size());
   const std::string_view italian[] = {
-      "Errori",  "Errore",  "Tentativi",    "Valutazione",  "Punt",    "Migliore",  "Suono",
-      "Velocit", "velocit", "Ricominciare", "Interruzione", "Premere", "INSERISCI", "confermi",
-      "scritto", "manca",   "Programma",    "Devi",         "frecce",
+      "Errori",    "Errore",   "Tentativi",  "Valutazione",  "Punt",         "Migliore",
+      "Suono",     "Velocit",  "velocit",    "Ricominciare", "Interruzione", "Premere",
+      "INSERISCI", "confermi", "scritto",    "manca",        "Programma",    "Devi",
+      "frecce",    "cartella", "nominativi", "esiste",
   };
   for (std::size_t s = 0; s < it.size(); ++s) {
     // The introduction and the usage text are lines of their own, free of fields.
@@ -134,8 +139,18 @@ TEST(ExerciseTexts, EveryScreenInEnglishKeepsTheNumbersWhereTheItalianHasThem) {
                 it[s].reverse[static_cast<std::size_t>(r)]);
     }
   }
-  // The screens are English: the last one is the usage text.
-  EXPECT_EQ(en.back().rows[0], "Give a callsign file made by PED version 4");
+  // The screens are English, the lines under an error's number too (each run writes over
+  // what the one before left).
+  const auto shown = [&](const std::string& line) {
+    return std::any_of(en.begin(), en.end(), [&](const ScreenPicture& screen) {
+      return std::any_of(screen.rows.begin(), screen.rows.end(),
+                         [&](const std::string& row) { return row.rfind(line, 0) == 0; });
+    });
+  };
+  for (const char* line : {"Give a callsign file made by PED version 4", "Error no. 11",
+                           "nofolder/Calls.ped: a folder of the path does not exist",
+                           "The callsign file holds no whole record of 80 bytes"})
+    EXPECT_TRUE(shown(line)) << line;
 }
 
 }  // namespace

@@ -8,6 +8,12 @@ std::string runErrorText(int number, Language language) {
   return text == texts.runErrors.end() ? texts.unknownRunError : text->second;
 }
 
+std::string Exercise::detailOf(const RunError& error) const {
+  auto reason = texts().reasons.find(error.reason());
+  if (reason == texts().reasons.end()) return error.detail();
+  return error.subject().empty() ? reason->second : error.subject() + ": " + reason->second;
+}
+
 void Exercise::handleRunError(const RunError& error) {
   if (handlerBusy_) {
     // An error while the handler repairs: the report line, straight to the console. The code
@@ -23,7 +29,8 @@ void Exercise::handleRunError(const RunError& error) {
   console_.setColours(kNormalForeground, kNormalBackground);
   console_.writeText(texts().errorNumber);
   console_.writeIntegerLine(static_cast<std::int16_t>(error.number()));
-  if (!error.detail().empty()) console_.writeLine(error.detail());
+  const std::string detail = detailOf(error);
+  if (!detail.empty()) console_.writeLine(detail);
   endNormally(kExitError);
 }
 
