@@ -172,6 +172,12 @@ const ExerciseTexts kEnglish = {
 
 }  // namespace
 
+std::optional<Language> languageNamed(std::string_view name) {
+  if (name == "it") return Language::kItalian;
+  if (name == "en") return Language::kEnglish;
+  return std::nullopt;
+}
+
 const ExerciseTexts& exerciseTexts(Language language) {
   return language == Language::kEnglish ? kEnglish : kItalian;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exercise/answer_hint.h"
@@ -57,3 +59,6 @@ struct ExerciseTexts {
 };
 
 const ExerciseTexts& exerciseTexts(Language language);
+
+// The language of a name on the command line or in DOVIVOD2_LANG: "it" or "en".
+std::optional<Language> languageNamed(std::string_view name);

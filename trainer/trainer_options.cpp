@@ -91,12 +91,6 @@ bool isSoundFileName(const std::string& path) {
   return extension == "wav" || extension == "flac" || extension == "ogg";
 }
 
-std::optional<Language> languageNamed(const std::string& name) {
-  if (name == "it") return Language::kItalian;
-  if (name == "en") return Language::kEnglish;
-  return std::nullopt;
-}
-
 // The number as the user would write it: no trailing zeros.
 std::string plainNumber(double value) {
   char text[32];
