@@ -12,6 +12,7 @@
 #include "tools/stats/history_sessions.h"
 #include "tools/stats/stats_options.h"
 #include "tools/stats/stats_panels.h"
+#include "tools/stats/stats_texts.h"
 
 #ifndef DOVIVOD2_VERSION
 #define DOVIVOD2_VERSION "0"
@@ -67,7 +68,7 @@ int runStats(const std::vector<std::string>& args, const StatsSurroundings& surr
              std::ostream& out, std::ostream& err) {
   StatsOptions options;
   try {
-    options = parseStatsOptions(args);
+    options = parseStatsOptions(args, surroundings.languageVariable);
   } catch (const StatsUsageError& e) {
     err << "dovivod2-stats: " << e.what() << "\nTry 'dovivod2-stats --help'.\n";
     return kStatsExitUsage;
@@ -134,7 +135,7 @@ int runStats(const std::vector<std::string>& args, const StatsSurroundings& surr
     chosen.erase(chosen.begin(), chosen.end() - *options.last);
   }
   if (figures.empty()) {
-    err << "Nessun esercizio registrato\n";
+    err << statsTexts(options.language).nothingRecorded << "\n";
     return kStatsExitOk;
   }
   std::size_t answers = 0;
@@ -160,14 +161,15 @@ int runStats(const std::vector<std::string>& args, const StatsSurroundings& surr
       return kStatsExitFailed;
     }
   }
+  style.texts = &statsTexts(options.language);
   if (options.charsOnly) {
     out << fitted(characterPanel(characters, style), style.width);
     return kStatsExitOk;
   }
-  std::string text = "Esercizi: " + std::to_string(figures.size()) +
-                     ", risposte: " + std::to_string(answers) + ", dal " +
-                     figures.front().start.substr(0, 10) + " al " +
-                     figures.back().start.substr(0, 10) + "\n\n";
+  const StatsTexts& t = *style.texts;
+  std::string text = t.sessions + std::to_string(figures.size()) + t.answers +
+                     std::to_string(answers) + t.from + figures.front().start.substr(0, 10) +
+                     t.to + figures.back().start.substr(0, 10) + "\n\n";
   text += scoreBars(figures, style) + "\n";
   text += speedLine(figures, style) + "\n";
   text += practiceCalendar(answersByDay, options.today.value_or(surroundings.today), style) + "\n";
