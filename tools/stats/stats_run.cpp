@@ -168,8 +168,8 @@ int runStats(const std::vector<std::string>& args, const StatsSurroundings& surr
   }
   const StatsTexts& t = *style.texts;
   std::string text = t.sessions + std::to_string(figures.size()) + t.answers +
-                     std::to_string(answers) + t.from + figures.front().start.substr(0, 10) +
-                     t.to + figures.back().start.substr(0, 10) + "\n\n";
+                     std::to_string(answers) + t.from + figures.front().start.substr(0, 10) + t.to +
+                     figures.back().start.substr(0, 10) + "\n\n";
   text += scoreBars(figures, style) + "\n";
   text += speedLine(figures, style) + "\n";
   text += practiceCalendar(answersByDay, options.today.value_or(surroundings.today), style) + "\n";
