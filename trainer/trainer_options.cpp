@@ -131,6 +131,7 @@ Command parseCommandLine(const std::vector<std::string>& args) {
     if (name == "--device") {
       options.device = value;
     } else if (name == "--history-file") {
+      if (value.empty()) return refuse("--history-file needs a file name");
       options.historyFile = value;
     } else if (name == "--tone") {
       if (value == "square") {
