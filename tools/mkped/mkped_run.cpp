@@ -87,10 +87,16 @@ int convert(const std::vector<std::string>& args, MkpedStreams streams) {
              << "give -o FILE or redirect standard output\n";
     return kMkpedExitUsage;
   }
-  for (const std::string& input : options.inputs) {
-    if (!options.output.empty() && input != "-" && sameFile(input, options.output)) {
-      messages << kProgram << ": the output " << options.output
-               << " is also an input; choose another name\n";
+  // Every file the run reads, the histories too, by what it is rather than by its name.
+  std::vector<std::string> read = options.inputs;
+  for (const std::string* history : {&options.weakFrom, &options.missedFrom})
+    if (!history->empty()) read.push_back(*history);
+  for (const std::string& input : read) {
+    if (options.output.empty()) break;
+    if (input == "-" ? sameFile(streams.standardInput, options.output)
+                     : sameFile(input, options.output)) {
+      messages << kProgram << ": the output " << options.output << " is also an input ("
+               << (input == "-" ? "standard input" : input) << "); choose another name\n";
       return kMkpedExitUsage;
     }
   }
@@ -133,6 +139,15 @@ int convert(const std::vector<std::string>& args, MkpedStreams streams) {
     } catch (const InputError& error) {
       messages << kProgram << ": " << error.what() << "\n" << kProgram << ": nothing written\n";
       return kMkpedExitFailed;
+    }
+    const std::uint64_t records =
+        (weightedSlotCount(callsigns, weak, options.weakWeight) + kSlotsPerRecord - 1) /
+        kSlotsPerRecord;
+    if (records > static_cast<std::uint64_t>(CallsignFile::kDrawableRecords)) {
+      messages << kProgram << ": --weight " << options.weakWeight << " would make " << records
+               << " records, more than the " << CallsignFile::kDrawableRecords
+               << " the trainer can draw from; choose a smaller weight. Nothing written\n";
+      return kMkpedExitUsage;
     }
     slots = weightedCallsigns(callsigns, weak, options.weakWeight);
     reportWeakSet(weak, callsigns, slots, messages);

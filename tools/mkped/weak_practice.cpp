@@ -21,6 +21,14 @@ int copiesOf(const std::string& callsign, const std::string& weak, int weight) {
   return 1 + weight * held;
 }
 
+std::uint64_t weightedSlotCount(const std::vector<std::string>& callsigns, const std::string& weak,
+                                int weight) {
+  std::uint64_t slots = 0;
+  for (const std::string& callsign : callsigns)
+    slots += static_cast<std::uint64_t>(copiesOf(callsign, weak, weight));
+  return slots;
+}
+
 std::vector<std::string> weightedCallsigns(const std::vector<std::string>& callsigns,
                                            const std::string& weak, int weight) {
   std::vector<std::string> slots;

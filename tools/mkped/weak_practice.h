@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ std::vector<HistoryRow> readHistoryInput(const std::string& path, std::ostream& 
 // How often each callsign is written: 1 + weight x the number of different weak characters
 // it holds, so a callsign without one keeps a single slot and can still be drawn.
 int copiesOf(const std::string& callsign, const std::string& weak, int weight);
+// The sum of copiesOf over the callsigns, counted before they are made.
+std::uint64_t weightedSlotCount(const std::vector<std::string>& callsigns, const std::string& weak,
+                                int weight);
 // Each callsign as often as copiesOf says, in order.
 std::vector<std::string> weightedCallsigns(const std::vector<std::string>& callsigns,
                                            const std::string& weak, int weight);
