@@ -96,9 +96,8 @@ std::string HistoryFile::defaultPath() {
 HistoryFile::HistoryFile(const std::string& path, std::string preamble) : path_(path) {
   if (path.empty()) throw OpenFailed("the history file name is empty");
   makeParents(path);
-  // Without O_NONBLOCK a FIFO would block the open until a reader comes.
-  // Read too, for its first lines and its last byte; a file the user may only write to is
-  // appended to unseen.
+  // Read too, for its first lines and its last byte (a file the user may only write to is
+  // appended to unseen). Without O_NONBLOCK a FIFO would block the open.
   const int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
   fd_ = ::open(path.c_str(), O_RDWR | flags, 0644);
   if (fd_ < 0 && errno == EACCES) {
@@ -119,11 +118,9 @@ HistoryFile::HistoryFile(const std::string& path, std::string preamble) : path_(
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   Lock lock(fd_, kOpeningWait);
   if (readable_ && !beginsWith(preamble, lock.held())) {
-    std::string firstLine = preamble.substr(0, preamble.find('\n'));
-    refuse("the file " + path +
-           " is not an answer history of this trainer (it does not begin "
-           "with \"" +
-           firstLine + "\" and its column names); no rows are added to it");
+    const std::string firstLine = preamble.substr(0, preamble.find('\n'));
+    refuse("the file " + path + " is not an answer history of this trainer (it does not " +
+           "begin with \"" + firstLine + "\" and its column names); no rows are added to it");
   }
   // Without the lock, the first row writes the preamble.
   if (lock.held() && !writeLocked(preamble, {})) {
