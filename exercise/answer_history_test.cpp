@@ -165,4 +165,36 @@ TEST_F(HistoryScenario, AFailedWriteStopsRecordingAndLeavesTheExerciseAsWithout)
   EXPECT_EQ(full.sim.files.readBytes("zovuvad3.cfg"), sim.files.readBytes("zovuvad3.cfg"));
 }
 
+// A history held by another program takes no row for a while: the exercise goes on as
+// without, the rows are kept and written, in order, with the first that gets through; at
+// the end the rows still kept are given more chances, and a lasting hold leaves them counted.
+TEST_F(HistoryScenario, RowsTheHistoryCannotTakeYetAreKeptAndWrittenWithTheNext) {
+  const char* script = "\r60\r\rQA1BC\rQA1BCD\r\rQ1BCD\rn";  // three answers
+  sim.keys.type(script);
+  ASSERT_EQ(run("lists/Calls.ped,3"), kExitNormal);
+  ASSERT_EQ(history.writes, 3);
+
+  Trial held;
+  held.history.busyTries = 2;  // the first two rows find it held
+  held.sim.keys.type(script);
+  ASSERT_EQ(held.run("lists/Calls.ped,3"), kExitNormal);
+  EXPECT_EQ(held.history.tries, 3);
+  EXPECT_EQ(held.history.writes, 1);
+  EXPECT_EQ(held.history.text, history.text);
+  EXPECT_EQ(held.recorder.keptRows(), 0);
+  EXPECT_EQ(held.screenRows(), screenRows());
+
+  Trial lasting;
+  lasting.history.busyTries = 3 + 40;
+  lasting.sim.keys.type(script);
+  ASSERT_EQ(lasting.run("lists/Calls.ped,3"), kExitNormal);
+  EXPECT_EQ(lasting.recorder.keptRows(), 3);
+  EXPECT_FALSE(lasting.recorder.writeKept(40));
+  EXPECT_EQ(lasting.recorder.keptRows(), 3);
+  EXPECT_FALSE(lasting.recorder.failed());
+  EXPECT_TRUE(lasting.history.text.empty());
+  EXPECT_TRUE(lasting.recorder.writeKept(1));  // let go at last
+  EXPECT_EQ(lasting.history.text, history.text);
+}
+
 }  // namespace

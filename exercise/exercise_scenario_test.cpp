@@ -493,6 +493,30 @@ TEST_F(Scenario, CommandLineValues) {
   }
 }
 
+// Two trainers in one folder with the same count: B starts first; A trains, beats the bests
+// and stops while B waits between attempts; then B stops. A's new bests stay, and the tone
+// and speed are B's, who saved last.
+TEST_F(Scenario, TwoTrainersOnOneSettingsFileKeepEachOthersBests) {
+  sim.files.writeBytes("zovuvad3.cfg", zones({" 800", " 1.82", " 50", " 40", " 0"}));
+  SimPlatform a;
+  Platform aInTheSameFolder{a.screen, a.keys, a.tones, a.clock, sim.files, a.process};
+  a.process.arguments = {"Calls.ped,3"};
+  a.keys.type("\rsi\r\rQA1BCD\rn");  // one right copy at the saved 60 CPM
+  int aStatus = -1;
+  std::size_t arrived = 0;
+  const std::string bKeys = "\rsi\r\rXXXXXX\rn";  // too many errors: slower, no best
+  sim.keys.onArrival([&] {
+    if (++arrived < bKeys.size()) return;  // B's "n" is on its way: A runs now, whole
+    Exercise other(aInTheSameFolder);
+    aStatus = statusAtTheEnd(other);
+    EXPECT_EQ(sim.files.readBytes("zovuvad3.cfg"), zones({" 800", " 1.81", " 100", " 60", " 0"}));
+  });
+  sim.keys.type(bKeys);
+  EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
+  EXPECT_EQ(aStatus, kExitNormal);
+  EXPECT_EQ(sim.files.readBytes("zovuvad3.cfg"), zones({" 800", " 1.83", " 100", " 60", " 0"}));
+}
+
 TEST_F(Scenario, FarnsworthSessionSavesToneAndSpeedButLeavesTheStoredBests) {
   const std::string stored = zones({" 760", " 1.82", " 55.5", " 40", " 0"});
   struct Case {

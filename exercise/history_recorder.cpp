@@ -41,5 +41,24 @@ void HistoryRecorder::record(const AnswerRecord& answer) {
   row.rtMs = millisBetween(answer.lastToneEndAt, answer.enterAt);
   row.firstMs = millisBetween(answer.lastToneEndAt, answer.firstKeyAt);
   row.opts = options_;
-  failed_ = !history_.append(historyPreamble(), historyLine(row));
+  kept_ += historyLine(row);
+  ++keptRows_;
+  writeKept(1);
+}
+
+bool HistoryRecorder::writeKept(int tries) {
+  for (int n = 0; n < tries && !failed_ && keptRows_ > 0; ++n) {
+    switch (history_.append(historyPreamble(), kept_)) {
+      case AnswerHistory::Outcome::kWritten:
+        kept_.clear();
+        keptRows_ = 0;
+        break;
+      case AnswerHistory::Outcome::kBusy:
+        break;
+      case AnswerHistory::Outcome::kFailed:
+        failed_ = true;
+        break;
+    }
+  }
+  return keptRows_ == 0;
 }

@@ -26,8 +26,9 @@ struct AnswerRecord {
   std::optional<Cycles> lastToneEndAt;
 };
 
-// Turns the exercise's answers into rows of the answer history. After a failed write it
-// records nothing more and keeps the reason for the report after the exercise.
+// Turns the exercise's answers into rows of the answer history. A row the history cannot
+// take at once (held by another program) is kept and written with the next; after a failed
+// write it records nothing more and keeps the reason for the report after the exercise.
 class HistoryRecorder {
  public:
   // `options` names the opt-in options in force ("-" for none), for every row.
@@ -38,7 +39,12 @@ class HistoryRecorder {
   void startSession(std::string_view callsignPath, std::string_view maxErrorsText);
   void record(const AnswerRecord& answer);
   std::int64_t utcMillisNow() { return history_.utcMillisNow(); }
+  // Writes the rows still kept, giving the history up to `tries` more chances; true when
+  // none is left. For the end of the program.
+  bool writeKept(int tries);
   bool failed() const { return failed_; }
+  // The rows kept and not written yet.
+  int keptRows() const { return keptRows_; }
 
  private:
   AnswerHistory& history_;
@@ -48,4 +54,6 @@ class HistoryRecorder {
   std::string list_;
   std::string maxErrors_;
   bool failed_ = false;
+  std::string kept_;
+  int keptRows_ = 0;
 };

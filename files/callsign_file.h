@@ -18,6 +18,9 @@ class CallsignFile {
   static constexpr int kSlots = 5;
   static constexpr std::size_t kSlotStride = 16;
   static constexpr std::size_t kCallsignBytes = 12;
+  // The records a draw can tell apart: each draw is one of the 2^24 values of the random
+  // source, so a larger file has records that are never drawn.
+  static constexpr std::int64_t kDrawableRecords = std::int64_t{1} << 24;
   // Draws of one drawCallsign before it gives up on a file without a sendable callsign.
   static constexpr int kMaxDraws = 1000;
 

@@ -1,5 +1,8 @@
 #include "files/settings_file.h"
 
+#include <memory>
+#include <optional>
+
 #include "files/settings_items.h"
 #include "platform/run_error.h"
 
@@ -80,11 +83,25 @@ void SettingsFile::createInitial(std::int16_t tone, float dotTicks, float bestSp
 
 void SettingsFile::save(std::int16_t tone, float dotTicks, float evaluation, float bestEvaluation,
                         float maxSpeed, float bestSpeed, float totalScore, float bestScore) {
+  float bests[] = {better(evaluation, bestEvaluation), better(maxSpeed, bestSpeed),
+                   better(totalScore, bestScore)};
+  // Another trainer on the same file may have saved better bests since this one read it.
+  const std::unique_ptr<FileLock> held = files_.lock(path());
+  std::optional<Settings> now;
+  try {
+    now = load();
+  } catch (const RunError& error) {
+    if (error.number() != 53) throw;  // no longer readable: left as it is
+  }
+  if (now) {
+    bests[0] = better(now->bestEvaluation, bests[0]);
+    bests[1] = better(now->bestSpeed, bests[1]);
+    bests[2] = better(now->bestScore, bests[2]);
+  }
   SettingsLine line;
   line.item(plainNumberText(tone));
   line.zoneBlanks();
-  for (float value : {dotTicks, better(evaluation, bestEvaluation), better(maxSpeed, bestSpeed),
-                      better(totalScore, bestScore)}) {
+  for (float value : {dotTicks, bests[0], bests[1], bests[2]}) {
     line.item(plainNumberText(value));
     line.zoneBlanks();
   }

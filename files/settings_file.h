@@ -42,8 +42,11 @@ class SettingsFile {
   void createInitial(std::int16_t tone, float dotTicks, float bestSpeed, float bestScore);
   // Rewrites the file with tone, dotTicks and, for each pair, the exercise's value when it
   // is strictly greater than the stored best, else the stored best; every item is followed
-  // by its zone's blanks and no line end. The file is replaced in one step
-  // (FileSystem::replace): it keeps what it is (its mode, links, owner), and any failure
+  // by its zone's blanks and no line end. Another trainer may have saved the same file since
+  // it was read: under the file's lock, the file is read again and each best there that is
+  // greater is kept instead. A file that can no longer be read raises the error load would
+  // (62, 6, a file error) and is not written; a missing one is made. The file is replaced in one
+  // step (FileSystem::replace): it keeps what it is (its mode, links, owner), and any failure
   // leaves the old file as it was and raises the file error (61 disk full, 70, 75 refused
   // or read-only, ...) with a line that names the file and the reason.
   void save(std::int16_t tone, float dotTicks, float evaluation, float bestEvaluation,

@@ -4,7 +4,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "platform/linux/posix_file_system.h"
 #include "platform/run_error.h"
@@ -66,6 +69,7 @@ TEST_F(SettingsFileTest, ThirteenCharacterValueIsFollowedByAWholeZone) {
   EXPECT_EQ(files.readBytes("zovuvad3.cfg"), expected);
   EXPECT_EQ(expected.size(), 70u + 14u);
   // The column count runs on across items: two full zones in a row push 28 more.
+  files.writeBytes("zovuvad3.cfg", kInitialFile);
   settings.save(-32768, 12345678.0f, 0, 12345678.0f, 0, 0, 0, 0);
   EXPECT_EQ(files.readBytes("zovuvad3.cfg"), "-32768" + blanks(8) + " 1.234568E+07" + blanks(15) +
                                                  " 1.234568E+07" + blanks(15) + " 0" + blanks(12) +
@@ -76,8 +80,73 @@ TEST_F(SettingsFileTest, SaveKeepsTheStoredBestUnlessStrictlyBeaten) {
   settings.save(700, 2.5f, /*evaluation*/ 50, /*best*/ 50, /*speed*/ 90, /*best*/ 100,
                 /*score*/ 10.5f, /*best*/ 10);
   EXPECT_EQ(settings.load(), (Settings{700, 2.5f, 50, 100, 10.5f}));
+  files.writeBytes("zovuvad3.cfg", kInitialFile);
   settings.save(700, 2.5f, -1000, -999, 0, 0, -5, 0);
   EXPECT_EQ(settings.load(), (Settings{700, 2.5f, -999, 0, 0}));
+}
+
+// Two trainers on one file: each read it at its start, and the one that saves last keeps
+// what the other saved in between where that is better. Tone and speed are its own.
+TEST_F(SettingsFileTest, SaveKeepsTheBetterBestsAnotherTrainerSavedMeanwhile) {
+  struct Case {
+    const char* name;
+    Settings other;     // what the other trainer saved meanwhile
+    Settings expected;  // after this one saves: 87.5 / 60 / 300 from its session
+  } cases[] = {
+      {"all better there", {760, 1.5f, 100, 436.8f, 900}, {700, 2.5f, 100, 436.8f, 900}},
+      {"all better here", {760, 1.5f, 20, 30, 40}, {700, 2.5f, 87.5f, 60, 300}},
+      {"mixed", {760, 1.5f, 99, 12, 301}, {700, 2.5f, 99, 60, 301}},
+      {"fresh file", {800, 0, -999, 0, 0}, {700, 2.5f, 87.5f, 60, 300}},
+  };
+  for (const Case& c : cases) {
+    files.writeBytes("zovuvad3.cfg", kInitialFile);  // both trainers read this at their start
+    SettingsFile(files, "3")
+        .save(c.other.tone, c.other.dotTicks, c.other.bestEvaluation, -999, c.other.bestSpeed, 0,
+              c.other.bestScore, 0);
+    settings.save(700, 2.5f, 87.5f, -999, 60, 0, 300, 0);
+    EXPECT_EQ(settings.load(), c.expected) << c.name;
+  }
+  // Removed meanwhile: made again with this session's values.
+  ::unlink(files.realPath("zovuvad3.cfg").c_str());
+  settings.save(700, 2.5f, 87.5f, -999, 60, 0, 300, 0);
+  EXPECT_EQ(settings.load(), (Settings{700, 2.5f, 87.5f, 60, 300}));
+}
+
+// A file that turned into something the trainer cannot read is not written over: the save
+// raises what a start would, and the file stays for the user to look at.
+TEST_F(SettingsFileTest, SaveLeavesAFileThatCanNoLongerBeRead) {
+  struct Case {
+    std::string bytes;
+    int error;
+  } cases[] = {{"800 0 -999 0", 62}, {"", 62}, {"40000 0 -999 0 0", 6}, {"800 1E39 0 0 0", 6}};
+  for (const Case& c : cases) {
+    files.writeBytes("zovuvad3.cfg", c.bytes);
+    EXPECT_EQ(raisedNumber([&] { saveWorkedExample(); }), c.error) << c.bytes;
+    EXPECT_EQ(files.readBytes("zovuvad3.cfg"), c.bytes);
+  }
+  files.writeBytes("zovuvad3.cfg", kInitialFile);
+  files.failOn(Op::Read, "zovuvad3.cfg", 57);
+  EXPECT_EQ(raisedNumber([&] { saveWorkedExample(); }), 57);
+  EXPECT_EQ(files.readBytes("zovuvad3.cfg"), kInitialFile);
+}
+
+// The other trainer's save under the lock is waited for, and read once it is done, though it
+// replaced the file locked by a new one.
+TEST_F(SettingsFileTest, SaveWaitsForAnotherSaveUnderTheLock) {
+  files.writeBytes("zovuvad3.cfg", kInitialFile);
+  std::atomic<bool> locked = false;
+  std::thread other([&] {
+    auto held = files.lock("zovuvad3.cfg");
+    locked = true;
+    EXPECT_NE(held, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    files.replace("zovuvad3.cfg", "760 1.5 100 436.8 900");  // its save, lock held
+  });
+  while (!locked) std::this_thread::yield();
+  settings.save(700, 2.5f, 87.5f, -999, 60, 0, 300, 0);
+  other.join();
+  EXPECT_EQ(settings.load(), (Settings{700, 2.5f, 100, 436.8f, 900}));
+  EXPECT_EQ(files.listing(), std::vector<std::string>{"zovuvad3.cfg"});
 }
 
 TEST_F(SettingsFileTest, LoadReadsLooseForms) {

@@ -29,6 +29,13 @@ class File {
   virtual void close() = 0;
 };
 
+// An exclusive lock on a file, shared by every program of the user that takes it through
+// FileSystem::lock; released when destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 // Files by path. Relative paths are taken from the current directory (in the simulation,
 // from its own temporary directory). Every failure raises RunError.
 class FileSystem {
@@ -42,6 +49,13 @@ class FileSystem {
   // hard links; a read-only file or one that is not a regular file is refused and kept. On a
   // failure the file is left as it was and nothing else remains. See replaceFileContent.
   virtual void replace(const std::string& path, std::string_view bytes) = 0;
+  // Takes the exclusive lock of the file at `path` (through a symbolic link), so that a
+  // read, a change and a replace of it are not mixed with another program's. The lock stays
+  // with the file that is at `path` when it is had: a file renamed over the old one while
+  // waiting is locked anew. Waits for another holder at most about two seconds, then goes on
+  // without: null then, and when there is no file to lock (missing, unreadable, not a
+  // regular file: the reading that follows says why). Never raises.
+  virtual std::unique_ptr<FileLock> lock(const std::string& path) = 0;
   // Removes a file; a missing one is no error.
   virtual void remove(const std::string& path) = 0;
 };

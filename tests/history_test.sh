@@ -23,6 +23,29 @@ status=0
 grep -q 'plain/history.tsv' err || fail "no message naming the file: $(cat err)"
 [ ! -e zovuvad3.cfg ] || fail "the exercise started"
 
+# Refused, with the same care: a file of another format (the callsign file itself, a
+# history of another version, another program's table), a FIFO without a reader (not waited
+# for), a folder with its reason. Every file is left byte for byte.
+printf '# dovivod2 history v2\nsession\tother\n' > v2.tsv
+printf 'name,value\nx,1\n' > table.csv
+mkfifo fifo
+mkdir folder
+for target in Calls.ped v2.tsv table.csv fifo folder; do
+  [ -f "$target" ] && before=$(md5sum < "$target")
+  status=0
+  timeout 10 "$bin" --no-sound --history-file "$target" Calls.ped,3 </dev/null >out 2>err ||
+    status=$?
+  [ "$status" = 1 ] || fail "exit status $status for the history $target: $(cat err)"
+  [ ! -s out ] || fail "the terminal was touched for $target: $(od -c out | head -3)"
+  grep -q "$target" err || fail "no message naming $target: $(cat err)"
+  [ ! -f "$target" ] || [ "$(md5sum < "$target")" = "$before" ] || fail "$target was changed"
+done
+grep -q 'Is a directory' err || fail "no reason for the folder: $(cat err)"
+status=0
+"$bin" --no-sound --history-file '' Calls.ped,3 </dev/null >out 2>err || status=$?
+[ "$status" = 2 ] || fail "exit status $status for an empty history file name: $(cat err)"
+[ ! -e zovuvad3.cfg ] || fail "the exercise started"
+
 # --history with XDG_DATA_HOME; two answers (one repeated), then SIGKILL while waiting.
 tmux_start "cd '$work' && XDG_DATA_HOME='$work/data' '$bin' --no-sound --history Calls.ped,3; sleep 30"
 waitFor "Programma per trasmettere nominativi casuali"

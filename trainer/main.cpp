@@ -119,7 +119,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dovivod2: %s\n", e.what());
     return kExitError;
   }
-  // Said once the terminal is given back: the exercise itself went on undisturbed.
+  // Said once the terminal is given back: the exercise itself went on undisturbed. Rows
+  // kept while another program held the history get about two seconds more.
+  if (history && !history->failed() && !history->writeKept(40))
+    std::fprintf(stderr, "dovivod2: could not record %d answer(s) in the history %s: %s\n",
+                 history->keptRows(), historyFile->path().c_str(), historyFile->failure().c_str());
   if (history && history->failed())
     std::fprintf(stderr, "dovivod2: stopped recording the history in %s: %s\n",
                  historyFile->path().c_str(), historyFile->failure().c_str());

@@ -149,6 +149,7 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
       language = languageNamed(value);
       if (!language) return refuse("--lang must be it or en, not '" + value + "'");
     } else if (name == "--history-file") {
+      if (value.empty()) return refuse("--history-file needs a file name");
       options.historyFile = value;
     } else if (name == "--tone") {
       if (value == "square") {

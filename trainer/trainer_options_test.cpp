@@ -115,21 +115,14 @@ TEST(TrainerOptions, RecordingOptions) {
 
 TEST(TrainerOptions, BadValuesAreRefusedWithTheOptionNamed) {
   const std::vector<std::string> cases[] = {
-      {"--tone", "triangle", "a.ped,3"},
-      {"--rise", "21", "a.ped,3"},
-      {"--rise", "-1", "a.ped,3"},
-      {"--rise", "5ms", "a.ped,3"},
-      {"--rise", "nan", "a.ped,3"},
-      {"--farnsworth", "49", "a.ped,3"},
-      {"--farnsworth", "301", "a.ped,3"},
-      {"--farnsworth", "61wpm", "a.ped,3"},
-      {"--farnsworth", "wpm", "a.ped,3"},
-      {"--record", "s.mp3", "a.ped,3"},
-      {"--record", "wav", "a.ped,3"},
-      {"--record", "s.wav", "--record-gap", "-1", "a.ped,3"},
-      {"--record-gap", "1", "a.ped,3"},
-      {"--record-labels", "s.txt", "a.ped,3"},
-      {"--tone"},
+      {"--tone", "triangle", "a.ped,3"},  {"--rise", "21", "a.ped,3"},
+      {"--rise", "-1", "a.ped,3"},        {"--rise", "5ms", "a.ped,3"},
+      {"--rise", "nan", "a.ped,3"},       {"--farnsworth", "49", "a.ped,3"},
+      {"--farnsworth", "301", "a.ped,3"}, {"--farnsworth", "61wpm", "a.ped,3"},
+      {"--farnsworth", "wpm", "a.ped,3"}, {"--record", "s.mp3", "a.ped,3"},
+      {"--record", "wav", "a.ped,3"},     {"--record", "s.wav", "--record-gap", "-1", "a.ped,3"},
+      {"--record-gap", "1", "a.ped,3"},   {"--record-labels", "s.txt", "a.ped,3"},
+      {"--history-file", "", "a.ped,3"},  {"--tone"},
   };
   for (const auto& args : cases) {
     const Command command = parseCommandLine(args);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 namespace {
 
@@ -36,19 +37,43 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The lock of the history, waited for at most `seconds`: rows are short writes, so a
+// trainer holds it for microseconds; a longer holder is another program.
 class Lock {
  public:
-  explicit Lock(int fd) : fd_(fd) {
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  Lock(int fd, double seconds) : fd_(fd) {
+    const double giveUpAt = secondsNow() + seconds;
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if ((errno != EWOULDBLOCK && errno != EINTR) || secondsNow() >= giveUpAt) return;
+      const timespec pause{0, 2'000'000};
+      ::nanosleep(&pause, nullptr);
     }
   }
-  ~Lock() { ::flock(fd_, LOCK_UN); }
+  ~Lock() {
+    if (held_) ::flock(fd_, LOCK_UN);
+  }
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
+  bool held() const { return held_; }
 
  private:
+  static double secondsNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  }
   int fd_;
+  bool held_ = false;
 };
+
+// At the start, before the terminal is taken, a holder is waited for a little longer.
+constexpr double kOpeningWait = 2.0;
+// At an answer, the keyboard waits meanwhile.
+constexpr double kAnswerWait = 0.05;
 
 }  // namespace
 
@@ -71,21 +96,69 @@ std::string HistoryFile::defaultPath() {
 HistoryFile::HistoryFile(const std::string& path, std::string preamble) : path_(path) {
   if (path.empty()) throw OpenFailed("the history file name is empty");
   makeParents(path);
-  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw OpenFailed("cannot open the history file " + path + ": " + reason());
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
+  // Read too, for its first lines and its last byte (a file the user may only write to is
+  // appended to unseen). Without O_NONBLOCK a FIFO would block the open.
+  const int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+  fd_ = ::open(path.c_str(), O_RDWR | flags, 0644);
+  if (fd_ < 0 && errno == EACCES) {
+    fd_ = ::open(path.c_str(), O_WRONLY | flags, 0644);
+    readable_ = false;
+  }
+  if (fd_ < 0 && errno == ENXIO)
     throw OpenFailed("the history file " + path + " is not a regular file");
-  }
-  Lock lock(fd_);
-  if (!writeLocked(preamble, {})) {
-    std::string why = reason();
+  if (fd_ < 0) throw OpenFailed("cannot open the history file " + path + ": " + reason());
+  auto refuse = [&](const std::string& why) {
     ::close(fd_);
     fd_ = -1;
-    throw OpenFailed("cannot write the history file " + path + ": " + why);
+    throw OpenFailed(why);
+  };
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
+    refuse("the history file " + path + " is not a regular file");
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  Lock lock(fd_, kOpeningWait);
+  if (readable_ && !beginsWith(preamble, lock.held())) {
+    const std::string firstLine = preamble.substr(0, preamble.find('\n'));
+    refuse("the file " + path + " is not an answer history of this trainer (it does not " +
+           "begin with \"" + firstLine + "\" and its column names); no rows are added to it");
   }
+  // Without the lock, the first row writes the preamble.
+  if (lock.held() && !writeLocked(preamble, {})) {
+    refuse("cannot write the history file " + path + ": " + reason());
+  }
+}
+
+bool HistoryFile::beginsWith(std::string_view preamble, bool whole) {
+  // Room for a CR before each line end.
+  std::string start(preamble.size() * 2, '\0');
+  std::size_t got = 0;
+  while (got < start.size()) {
+    ssize_t n = ::pread(fd_, start.data() + got, start.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  start.resize(got);
+  if (start.empty()) return true;
+  std::size_t at = 0;
+  while (!preamble.empty()) {
+    const std::size_t end = preamble.find('\n');
+    const std::string_view line = preamble.substr(0, end);
+    preamble.remove_prefix(end == std::string_view::npos ? preamble.size() : end + 1);
+    std::string_view rest = std::string_view(start).substr(at);
+    if (rest.size() < line.size() + 1) {
+      // A file cut within the first lines: a first writer's, unless the lock shows it torn.
+      return !whole && std::string_view(line).substr(0, rest.size()) == rest.substr(0, line.size());
+    }
+    if (rest.substr(0, line.size()) != line) return false;
+    at += line.size();
+    if (start[at] == '\r') ++at;
+    if (at >= start.size()) return !whole;
+    if (start[at] != '\n') return false;
+    ++at;
+  }
+  return true;
 }
 
 HistoryFile::~HistoryFile() {
@@ -98,17 +171,28 @@ std::int64_t HistoryFile::utcMillisNow() {
   return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-bool HistoryFile::append(std::string_view preamble, std::string_view lines) {
-  Lock lock(fd_);
-  if (writeLocked(preamble, lines)) return true;
+HistoryFile::Outcome HistoryFile::append(std::string_view preamble, std::string_view lines) {
+  Lock lock(fd_, kAnswerWait);
+  if (!lock.held()) {
+    failure_ = "the file is locked by another program";
+    return Outcome::kBusy;
+  }
+  if (writeLocked(preamble, lines)) return Outcome::kWritten;
   failure_ = reason();
-  return false;
+  return Outcome::kFailed;
 }
 
 bool HistoryFile::writeLocked(std::string_view preamble, std::string_view lines) {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return false;
-  if (info.st_size > 0) return lines.empty() || writeAll(fd_, lines);
+  if (info.st_size > 0) {
+    if (lines.empty()) return true;
+    // A row cut short (a full disk) is left alone: the next starts on a line of its own.
+    char last = '\n';
+    if (readable_ && ::pread(fd_, &last, 1, info.st_size - 1) == 1 && last != '\n')
+      return writeAll(fd_, "\n" + std::string(lines));
+    return writeAll(fd_, lines);
+  }
   // The first writer of the file puts the preamble in the same write as its row.
   return writeAll(fd_, std::string(preamble) + std::string(lines));
 }

@@ -40,6 +40,12 @@ volatile std::sig_atomic_t resized = 0;
 int resizePipe[2] = {-1, -1};
 
 struct sigaction previousResizeAction;
+// The program's modes, put back at once when the program goes on after a stop it cannot
+// catch (SIGSTOP): the shell gives the terminal its own modes meanwhile. The main thread then
+// draws everything again.
+termios programModes{};
+volatile std::sig_atomic_t continued = 0;
+struct sigaction previousContinueAction;
 // The terminal's own sequences for the reverse marks of the reprinted last screen.
 char reverseOn[64];
 char reverseOff[64];
@@ -47,6 +53,15 @@ char reverseOff[64];
 void onResize(int) {
   int saved = errno;
   resized = 1;
+  char byte = 1;
+  [[maybe_unused]] auto n = write(resizePipe[1], &byte, 1);
+  errno = saved;
+}
+
+void onContinue(int) {
+  int saved = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &programModes);
+  continued = 1;
   char byte = 1;
   [[maybe_unused]] auto n = write(resizePipe[1], &byte, 1);
   errno = saved;
@@ -185,6 +200,10 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   sigemptyset(&action.sa_mask);
   action.sa_handler = onResize;
   sigaction(SIGWINCH, &action, &previousResizeAction);
+  tcgetattr(STDIN_FILENO, &programModes);
+  continued = 0;
+  action.sa_handler = onContinue;
+  sigaction(SIGCONT, &action, &previousContinueAction);
   installTerminatingSignals(leaveOnSignal);
 
   resized = 1;  // draws everything, after waiting if the terminal is too small
@@ -198,6 +217,7 @@ void LinuxTerminal::restore() {
   restored_ = true;
   restoreTerminatingSignals();
   sigaction(SIGWINCH, &previousResizeAction, nullptr);
+  sigaction(SIGCONT, &previousContinueAction, nullptr);
   if (const char* se = capability("Se")) {
     putp(se);
     std::fflush(stdout);
@@ -348,7 +368,15 @@ void LinuxTerminal::setVisibility(int visibility) {
 }
 
 bool LinuxTerminal::handleResize() {
-  if (!resized) return false;
+  if (!resized && !continued) return false;
+  if (continued) {
+    // Going on after a stop: as ncurses does after Ctrl+Z, the terminal is given the
+    // program's screen again (its alternate screen, keypad and modes) and repainted whole.
+    continued = 0;
+    endwin();
+    refresh();
+    visibility_ = -1;
+  }
   resized = 0;
   char drain[64];
   while (read(resizePipe[0], drain, sizeof drain) > 0) {

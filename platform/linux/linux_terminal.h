@@ -31,6 +31,10 @@ struct screen;  // ncurses' SCREEN
 // screen is printed as text on standard output, the marked (reverse) cells marked again, so
 // that it stays readable in the terminal.
 //
+// After a stop the program cannot catch (SIGSTOP, then fg or SIGCONT) the terminal is put
+// back in the program's modes at once, and the screen is drawn again at the next operation
+// or wait.
+//
 // At most one at a time; main thread only.
 class LinuxTerminal : public Screen, public Keyboard {
  public:

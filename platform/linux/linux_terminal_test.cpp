@@ -185,6 +185,37 @@ TEST(LinuxTerminalInTmux, GivesTheTerminalBackOnEveryWayOut) {
   }
 }
 
+// SIGSTOP cannot be caught: the shell then gives the terminal its own modes (cooked,
+// echoing) and writes on it. On SIGCONT the program's modes are back and its screen is
+// drawn again, as after Ctrl+Z, and the keys go on arriving raw.
+TEST(LinuxTerminalInTmux, GoingOnAfterAStopTakesTheTerminalBack) {
+  ChildRun run;
+  ASSERT_TRUE(run.tmux.waitForLine("ready")) << run.tmux.screen();
+  run.tmux.sendKey("x");
+  ASSERT_TRUE(run.tmux.waitForLine("discarded")) << run.tmux.screen();
+  const std::string pid = run.pid();
+  ASSERT_FALSE(pid.empty()) << run.tmux.screen();
+  const std::string tty = run.tmux.paneFormat("#{pane_tty}");
+  auto modes = [&] { return " " + commandOutput("stty -F " + shellQuoted(tty) + " -a") + " "; };
+  const std::string raw = modes();
+  ASSERT_NE(raw.find(" -icanon"), std::string::npos) << raw;
+  ASSERT_EQ(::kill(std::stoi(pid), SIGSTOP), 0);
+  commandOutput("stty -F " + shellQuoted(tty) +
+                " sane; printf '\\033[2J\\033[H[1]+  Stopped\\n' > " + shellQuoted(tty));
+  ASSERT_TRUE(run.tmux.waitForLine("[1]+  Stopped")) << run.tmux.screen();
+  ASSERT_NE(modes().find(" icanon"), std::string::npos);
+  ASSERT_EQ(::kill(std::stoi(pid), SIGCONT), 0);
+  EXPECT_TRUE(run.tmux.waitForLine("discarded", 5)) << run.tmux.screen();
+  EXPECT_FALSE(run.tmux.showsLine("[1]+  Stopped")) << run.tmux.screen();
+  EXPECT_TRUE(run.tmux.showsLine("child " + pid + " àè☺█")) << run.tmux.screen();
+  EXPECT_TRUE(TmuxSession::waitUntil([&] { return modes() == raw; }, 5)) << modes();
+  run.tmux.sendKey("Up");
+  EXPECT_TRUE(run.tmux.waitForLine("key 1: 0/72", 5)) << run.tmux.screen();
+  run.tmux.sendKey("q");
+  EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
+  EXPECT_EQ(run.file("status"), "0\n");
+}
+
 // A byte that is no UTF-8 (a Latin-1 terminal's, a line noise's) is dropped alone: the keys
 // typed with it in one burst arrive.
 TEST(LinuxTerminalInTmux, ABadByteInABurstIsDroppedAlone) {

@@ -1,10 +1,12 @@
 #include "platform/linux/posix_file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "platform/linux/file_errors.h"
 #include "platform/linux/file_replacement.h"
@@ -84,6 +86,27 @@ class PosixFile : public File {
   std::string name_;  // as the program named it, for the messages
 };
 
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  PosixFileLock(const PosixFileLock&) = delete;
+  PosixFileLock& operator=(const PosixFileLock&) = delete;
+  ~PosixFileLock() override { ::close(fd_); }  // the lock goes with the descriptor
+
+ private:
+  int fd_;
+};
+
+double secondsNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Another holder is a program saving a line, done within milliseconds; one that holds the
+// lock longer is no trainer, and is not waited for.
+constexpr double kLockWaitSeconds = 2.0;
+
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(std::string root) : root_(std::move(root)) {}
@@ -142,6 +165,43 @@ std::unique_ptr<File> PosixFileSystem::open(const std::string& path, OpenMode mo
 void PosixFileSystem::replace(const std::string& path, std::string_view bytes) {
   if (path.empty()) throw RunError(52);
   replaceFileContent(resolve(path), bytes, path);
+}
+
+std::unique_ptr<FileLock> PosixFileSystem::lock(const std::string& path) {
+  if (path.empty()) return nullptr;
+  const std::string real = resolve(path);
+  const double giveUpAt = secondsNow() + kLockWaitSeconds;
+  for (;;) {
+    int fd;
+    do {
+      fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    for (;;) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        ::close(fd);
+        return nullptr;
+      }
+      if (secondsNow() >= giveUpAt) {
+        ::close(fd);
+        return nullptr;
+      }
+      const timespec pause{0, 5'000'000};
+      ::nanosleep(&pause, nullptr);
+    }
+    // The holder may have renamed a new file over the one locked here: lock that one.
+    struct stat now {};
+    if (::stat(real.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino)
+      return std::make_unique<PosixFileLock>(fd);
+    ::close(fd);
+    if (secondsNow() >= giveUpAt) return nullptr;
+  }
 }
 
 void PosixFileSystem::remove(const std::string& path) {

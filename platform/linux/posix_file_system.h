@@ -13,6 +13,7 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(std::string root = {});
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
   void replace(const std::string& path, std::string_view bytes) override;
+  std::unique_ptr<FileLock> lock(const std::string& path) override;
   void remove(const std::string& path) override;
 
   // The path the operating system is given for `path`.

@@ -14,18 +14,26 @@ class SimAnswerHistory : public AnswerHistory {
   std::int64_t utcMillisNow() override {
     return startMillis + clock_.now() * 1000 / kCyclesPerSecond;
   }
-  bool append(std::string_view preamble, std::string_view lines) override {
-    if (writesLeft == 0) return false;
+  Outcome append(std::string_view preamble, std::string_view lines) override {
+    ++tries;
+    if (busyTries > 0) {
+      --busyTries;
+      return Outcome::kBusy;
+    }
+    if (writesLeft == 0) return Outcome::kFailed;
     if (writesLeft > 0) --writesLeft;
     if (text.empty()) text += preamble;
     text += lines;
     ++writes;
-    return true;
+    return Outcome::kWritten;
   }
   // 2026-03-01 09:30:00 UTC.
   std::int64_t startMillis = 1772357400000;
   // Writes that succeed before the disk is "full"; negative for no limit.
   int writesLeft = -1;
+  // Appends that find the history held by another program, before those that go through.
+  int busyTries = 0;
+  int tries = 0;
   std::string text;
   int writes = 0;
 

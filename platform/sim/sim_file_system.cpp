@@ -96,6 +96,8 @@ void SimFileSystem::replace(const std::string& path, std::string_view bytes) {
   posix_.replace(path, bytes);
 }
 
+std::unique_ptr<FileLock> SimFileSystem::lock(const std::string& path) { return posix_.lock(path); }
+
 void SimFileSystem::remove(const std::string& path) { posix_.remove(path); }
 
 void SimFileSystem::failOn(Operation operation, const std::string& path, int errorNumber,

@@ -22,6 +22,8 @@ class SimFileSystem : public FileSystem {
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
   // The real replacement in the directory; a Replace fault fails it before it starts.
   void replace(const std::string& path, std::string_view bytes) override;
+  // The real lock of the file in the directory.
+  std::unique_ptr<FileLock> lock(const std::string& path) override;
   void remove(const std::string& path) override;
 
   // Makes `operation` on `path` raise RunError(errorNumber) from now on. For Write,

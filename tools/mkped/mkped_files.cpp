@@ -139,6 +139,13 @@ void replaceFile(const std::string& path, std::string_view bytes) {
   }
 }
 
+bool sameFile(int fd, const std::string& path) {
+  struct stat first {
+  }, second{};
+  return ::fstat(fd, &first) == 0 && ::stat(path.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat first {
   }, second{};

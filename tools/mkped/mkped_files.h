@@ -23,5 +23,7 @@ void replaceFile(const std::string& path, std::string_view bytes);
 // Writes all of `bytes` to the open descriptor `fd`; raises OutputError naming `name`.
 void writeAll(int fd, std::string_view bytes, const std::string& name);
 
-// Whether the two paths name the same existing file.
+// Whether the two paths name the same existing file (by device and inode, through links).
 bool sameFile(const std::string& a, const std::string& b);
+// Whether the open descriptor is the existing file at `path`.
+bool sameFile(int fd, const std::string& path);

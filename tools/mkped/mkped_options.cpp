@@ -1,5 +1,7 @@
 #include "tools/mkped/mkped_options.h"
 
+#include <limits>
+
 namespace {
 
 void setOutput(MkpedOptions& options, const std::string& name) {
@@ -8,8 +10,9 @@ void setOutput(MkpedOptions& options, const std::string& name) {
   options.output = name;
 }
 
-// A whole number of at least `least` after an option.
-int countAfter(const std::string& option, const std::string& text, int least) {
+// A whole number from `least` to `most` after an option.
+int countAfter(const std::string& option, const std::string& text, int least,
+               int most = std::numeric_limits<int>::max()) {
   std::size_t used = 0;
   int value = 0;
   try {
@@ -20,6 +23,9 @@ int countAfter(const std::string& option, const std::string& text, int least) {
   if (used == 0 || used != text.size() || value < least)
     throw UsageError("option " + option + " needs a whole number of at least " +
                      std::to_string(least) + ", not '" + text + "'");
+  if (value > most)
+    throw UsageError("option " + option + " takes at most " + std::to_string(most) + ", not '" +
+                     text + "'");
   return value;
 }
 
@@ -50,7 +56,7 @@ MkpedOptions parseMkpedOptions(const std::vector<std::string>& args) {
       if (arg == "--weak-from") options.weakFrom = value;
       if (arg == "--missed-from") options.missedFrom = value;
       if (arg == "--weak") options.weakCount = countAfter(arg, value, 1);
-      if (arg == "--weight") options.weakWeight = countAfter(arg, value, 1);
+      if (arg == "--weight") options.weakWeight = countAfter(arg, value, 1, kMaxWeakWeight);
     } else if (arg == "-h" || arg == "--help") {
       options.help = true;
     } else if (arg == "--version") {
@@ -92,7 +98,8 @@ Options:
                        characters the history of dovivod2 --history shows as weakest:
                        1 + K times the number of different ones it holds
       --weak N         how many weak characters (default 6)
-      --weight K       the extra copies for each weak character held (default 3)
+      --weight K       the extra copies for each weak character held (default 3,
+                       at most 16777216)
       --missed-from HISTORY  add every callsign miscopied in HISTORY, once (no
                        INPUT is needed then)
   -h, --help           show this help and exit

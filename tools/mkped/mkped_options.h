@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "files/callsign_file.h"
+
+// The largest --weight: a callsign with one weak character then fills as many slots as
+// a file has records the trainer can draw from.
+inline constexpr int kMaxWeakWeight = static_cast<int>(CallsignFile::kDrawableRecords);
+
 // What the command line of dovivod2-mkped asks for.
 struct MkpedOptions {
   std::vector<std::string> inputs;  // "-" is standard input

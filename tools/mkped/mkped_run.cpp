@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <new>
 #include <string_view>
 
+#include "files/callsign_file.h"
 #include "tools/mkped/adif_log.h"
 #include "tools/mkped/callsign_collector.h"
 #include "tools/mkped/input_error.h"
@@ -87,10 +89,16 @@ int convert(const std::vector<std::string>& args, MkpedStreams streams) {
              << "give -o FILE or redirect standard output\n";
     return kMkpedExitUsage;
   }
-  for (const std::string& input : options.inputs) {
-    if (!options.output.empty() && input != "-" && sameFile(input, options.output)) {
-      messages << kProgram << ": the output " << options.output
-               << " is also an input; choose another name\n";
+  // Every file the run reads, the histories too, by what it is rather than by its name.
+  std::vector<std::string> read = options.inputs;
+  for (const std::string* history : {&options.weakFrom, &options.missedFrom})
+    if (!history->empty()) read.push_back(*history);
+  for (const std::string& input : read) {
+    if (options.output.empty()) break;
+    if (input == "-" ? sameFile(streams.standardInput, options.output)
+                     : sameFile(input, options.output)) {
+      messages << kProgram << ": the output " << options.output << " is also an input ("
+               << (input == "-" ? "standard input" : input) << "); choose another name\n";
       return kMkpedExitUsage;
     }
   }
@@ -135,6 +143,13 @@ int convert(const std::vector<std::string>& args, MkpedStreams streams) {
       return kMkpedExitFailed;
     }
     WeightedSlots slots(callsigns, weak, options.weakWeight);
+    const std::uint64_t wanted = (slots.size() + kSlotsPerRecord - 1) / kSlotsPerRecord;
+    if (wanted > static_cast<std::uint64_t>(CallsignFile::kDrawableRecords)) {
+      messages << kProgram << ": --weight " << options.weakWeight << " would make " << wanted
+               << " records, more than the " << CallsignFile::kDrawableRecords
+               << " the trainer can draw from; choose a smaller weight. Nothing written\n";
+      return kMkpedExitUsage;
+    }
     reportWeakSet(weak, slots, messages);
     records = pedRecords(slots.size(), std::ref(slots));
   } else {

@@ -287,6 +287,13 @@ TEST_F(MkpedRun, RefusesToWriteOverAnInput) {
   const std::string list = folder.write("list.txt", "W1AW\n");
   EXPECT_EQ(run({list, "-o", list}), kMkpedExitUsage);
   EXPECT_EQ(folder.read("list.txt"), "W1AW\n");
+  // Standard input is the output too (dovivod2-mkped -o list.txt - < list.txt).
+  const int in = ::open(list.c_str(), O_RDONLY);
+  EXPECT_EQ(runMkped({"-", "-o", list}, {text, messages, in, -1}), kMkpedExitUsage);
+  ::close(in);
+  EXPECT_NE(messages.str().find("is also an input (standard input)"), std::string::npos)
+      << messages.str();
+  EXPECT_EQ(folder.read("list.txt"), "W1AW\n");
 }
 
 TEST_F(MkpedRun, WrongCommandLineGivesStatusTwoAndHelpGivesZero) {

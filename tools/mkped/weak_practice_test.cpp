@@ -132,4 +132,58 @@ TEST(WeakPractice, RefusalsWriteNothing) {
   }
 }
 
+// The output is never a file the run reads, the histories included, whatever name reaches
+// it (the same name, a symbolic link, a hard link); the history stays as it was.
+TEST(WeakPractice, NeverWritesOverTheHistoryItReads) {
+  ScratchFolder folder;
+  const std::string log = folder.write("history.tsv", history());
+  const std::string list = folder.write("list.txt", "DL1ABC\n");
+  const std::string link = folder.path("link.ped"), hard = folder.path("hard.ped");
+  std::filesystem::create_symlink(log, link);
+  std::filesystem::create_hard_link(log, hard);
+  const std::vector<std::string> cases[] = {
+      {"--missed-from", log, "-o", log},      {"--weak-from", log, "-o", log, list},
+      {"--missed-from", log, "-o", link},     {"--weak-from", log, "-o", hard, list},
+      {"--weak-from", link, "-o", log, list},
+  };
+  for (const auto& args : cases) {
+    Converted run = convert(args);
+    EXPECT_EQ(run.status, kMkpedExitUsage) << ::testing::PrintToString(args);
+    EXPECT_NE(run.messages.find("is also an input"), std::string::npos) << run.messages;
+    EXPECT_EQ(folder.read("history.tsv"), history());
+  }
+}
+
+// --weight is bounded by the records the trainer can draw from: more is a bad value, and a
+// weight that would make more records than that with these callsigns is refused unmade.
+TEST(WeakPractice, WeightsBeyondTheRecordsTheTrainerCanDrawAreRefused) {
+  ScratchFolder folder;
+  const std::string log = folder.write("history.tsv", history());
+  const std::string list = folder.write("list.txt", "DL1ABC\nK1BX\nOH2AA\nJA1ZLO\n");
+  const std::string out = folder.path("weak.ped");
+  for (const char* weight : {"16777217", "2147483647", "1000000000", "99999999999"}) {
+    Converted run = convert({"--weak-from", log, "--weight", weight, "-o", out, list});
+    EXPECT_EQ(run.status, kMkpedExitUsage) << weight;
+    EXPECT_NE(run.messages.find("--weight"), std::string::npos) << run.messages;
+    if (std::string(weight).size() < 11) {  // a number that fits is refused by the bound
+      EXPECT_NE(run.messages.find("takes at most 16777216"), std::string::npos) << run.messages;
+    }
+  }
+  EXPECT_EQ(parseMkpedOptions({"--weight", "16777216", "a"}).weakWeight, 16777216);
+  // One weak character (B) in five callsigns: 5 x (1 + 2^24) slots, over 2^24 records; the
+  // count is made before the slots, so the refusal is at once.
+  const std::string many = folder.write("many.txt", "K1BX\nB1A\nB2A\nB3A\nB4A\n");
+  Converted over =
+      convert({"--weak-from", log, "--weak", "1", "--weight", "16777216", "-o", out, many});
+  EXPECT_EQ(over.status, kMkpedExitUsage) << over.messages;
+  EXPECT_NE(over.messages.find("would make 16777217 records, more than the 16777216"),
+            std::string::npos)
+      << over.messages;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  // Four of them stay within: 4 x (1 + 2^24) + 1 slots.
+  CallsignList within;
+  for (const char* c : {"K1BX", "B1A", "B2A", "B3A", "OH2AA"}) within.push_back(c);
+  EXPECT_EQ(WeightedSlots(within, "B", 16777216).size(), 4u * (1u + 16777216u) + 1u);
+}
+
 }  // namespace
