@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/keyboard.h"
+#include "platform/queued_sounds.h"
 #include "platform/system_clock.h"
 #include "platform/tone_device.h"
 
@@ -26,7 +27,7 @@ class ToneEndWatch : public ToneDevice {
   ToneDevice& device_;
   SystemClock& clock_;
   Keyboard* keyboard_ = nullptr;
-  Cycles idleAt_ = 0;
+  QueuedSounds schedule_{0};
   std::optional<Cycles> lastToneEnd_;
 };
 

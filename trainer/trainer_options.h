@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/tone_synthesiser.h"
+#include "platform/tone_shape.h"
 
 struct TrainerOptions {
   std::string device = "default";

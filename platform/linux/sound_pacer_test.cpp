@@ -1,0 +1,335 @@
+#include "platform/linux/sound_pacer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/tone_synthesiser.h"
+
+// The pacer driven as the audio thread and the main thread drive it, over simulated streams
+// on a virtual clock that moves in steps of a tenth of a millisecond. Every stream plays at
+// 48 kHz; what the ear hears is the stream's own account, not the pacer's estimate.
+
+namespace {
+
+constexpr unsigned kRate = 48000;
+constexpr Cycles kTick = kCyclesPerSecond / 10000;
+
+Cycles ms(double m) { return static_cast<Cycles>(m * kCyclesPerSecond / 1000); }
+std::int64_t framesIn(Cycles t) { return t * kRate / kCyclesPerSecond; }
+
+// How a simulated stream consumes what it is given.
+enum class Consumer {
+  kAtOnce,   // takes every write at once into a pipe drained at the rate (ALSA's file device)
+  kStrides,  // a server that takes `stride` frames whenever it holds less than `lead`
+};
+
+struct StreamBehaviour {
+  Consumer consumer = Consumer::kStrides;
+  std::int64_t period = 1024;
+  std::int64_t buffer = 4096;
+  std::int64_t stride = 1024;
+  std::int64_t lead = 1024;    // what the server keeps queued ahead of the ear
+  Cycles delayFromStart = -1;  // the delay reads 0 until this long after a start; -1: never
+};
+
+// A playback stream: the client's buffer, the server behind it, and the ear.
+class SimStream {
+ public:
+  explicit SimStream(const StreamBehaviour& b) : b_(b) {}
+
+  bool broken = false;
+  int underruns = 0;
+  int drops = 0;
+
+  void advance(Cycles now) {
+    if (b_.consumer == Consumer::kAtOnce) {
+      // The pipe: a write returns once its frames are drained, the last one as it begins.
+      taken_ = written_;
+      if (running_) ear_ = std::min(written_, earAtStart_ + framesIn(now - startedAt_));
+      return;
+    }
+    if (!running_) return;
+    const std::int64_t playing = earAtStart_ + framesIn(now - startedAt_);
+    for (;;) {
+      ear_ = std::min(playing, taken_);
+      const std::int64_t held = written_ - taken_;
+      if (taken_ - ear_ >= b_.lead || held == 0) break;
+      if (held < b_.stride && taken_ > ear_) break;  // a partial stride only when starving
+      taken_ += std::min(b_.stride, held);
+    }
+    if (ear_ == taken_ && written_ == taken_ && playing > ear_) {
+      ++underruns;
+      running_ = false;
+      xrun_ = true;
+    }
+  }
+  std::int64_t room() const { return b_.buffer - (written_ - taken_); }
+  bool measure(StreamReport& r, Cycles now) {
+    if (broken) return false;
+    xrun_ = false;  // recovered: prepared again, what it held was played
+    r.avail = room();
+    r.running = running_;
+    r.delay.reset();
+    if (running_) {
+      const bool timed = b_.delayFromStart >= 0 && now - startedAt_ >= b_.delayFromStart;
+      timed_ = timed_ || timed;
+      r.delay = b_.consumer == Consumer::kAtOnce ? 0 : (timed ? written_ - ear_ : 0);
+    }
+    return true;
+  }
+  // Writes `frames` of synthesiser frames from `first`; false when the stream is broken.
+  bool write(std::int64_t first, std::int64_t frames, Cycles now) {
+    if (broken) return false;
+    for (std::int64_t f = first; f < first + frames; ++f) frameAt_.push_back(f);
+    written_ += frames;
+    if (b_.consumer == Consumer::kAtOnce) taken_ = written_;
+    if (!running_ && (b_.consumer == Consumer::kAtOnce || written_ - taken_ >= b_.buffer)) {
+      running_ = true;
+      startedAt_ = now;
+      earAtStart_ = ear_;
+    }
+    return true;
+  }
+  void drop() {
+    ++drops;
+    running_ = false;
+    written_ = taken_ = ear_;
+    frameAt_.resize(static_cast<std::size_t>(ear_));
+  }
+  bool running() const { return running_; }
+  // The synthesiser's frame after the last the ear has heard; `slop` frames further while
+  // the stream has told no delay (what its server holds is unknown until then).
+  std::int64_t heardUpTo(std::int64_t slop = 0) const {
+    const std::int64_t ear = std::max<std::int64_t>(0, ear_ + (timed_ ? 0 : slop));
+    if (ear == 0) return 0;
+    return frameAt_[static_cast<std::size_t>(std::min(ear, written_) - 1)] + 1;
+  }
+
+ private:
+  StreamBehaviour b_;
+  bool running_ = false;
+  bool xrun_ = false;
+  bool timed_ = false;  // a delay has been told
+  Cycles startedAt_ = 0;
+  std::int64_t earAtStart_ = 0;
+  std::int64_t written_ = 0;
+  std::int64_t taken_ = 0;
+  std::int64_t ear_ = 0;
+  std::vector<std::int64_t> frameAt_;  // the synthesiser's frame of every frame written
+};
+
+struct Row {
+  std::string name;
+  StreamBehaviour stream;
+  Cycles mainHeldAfterFirst = 0;  // the main thread is held up after queueing the first sound
+  Cycles audioHeldAt = -1;        // the audio thread is held up then, for audioHeldFor
+  Cycles audioHeldFor = 0;
+  Cycles breaksAt = -1;  // the stream breaks then, and is opened again
+  int underruns = 0;
+};
+
+// What a run of one sending showed.
+struct Outcome {
+  int mostAhead = 0;    // sounds queued and not yet heard, at the most, when one was queued
+  Cycles idleLate = 0;  // how long after the ear heard the last sound the wait for idle ended
+  Cycles stoppedAfterIdle = -1;
+  std::int64_t paddedBetween = 0;  // silence written between the first and the last sound
+  std::int64_t replayMissed = 0;   // frames a reopened stream skipped
+  int underruns = 0;
+  int writesWhileStopped = 0;
+};
+
+// A callsign's worth of sounds: elements and gaps of 50 to 150 ms.
+std::vector<std::pair<std::int16_t, std::uint16_t>> sending() {
+  std::vector<std::pair<std::int16_t, std::uint16_t>> sounds;
+  const std::uint16_t lengths[] = {30, 90, 30, 30, 90, 90, 30, 60, 90, 30, 30, 30};
+  for (std::size_t i = 0; i < std::size(lengths); ++i)
+    sounds.push_back({i % 2 == 0 ? std::int16_t{750} : kSilence, lengths[i]});
+  sounds.push_back({750, 60});
+  return sounds;
+}
+
+Outcome runSending(const Row& row) {
+  PaceFrames frames;
+  frames.rate = kRate;
+  frames.period = row.stream.period;
+  frames.buffer = row.stream.buffer;
+  ToneSynthesiser synth(kRate, frames.buffer);
+  frames.step = synth.framesForSteps(1);
+  frames.padAhead = kRate * 20 / 1000;
+  frames.fedAhead = kRate * 100 / 1000;
+  SoundPacer pacer(frames, 0);
+  SimStream stream(row.stream);
+  Outcome out;
+
+  const auto sounds = sending();
+  std::vector<std::int64_t> ends;
+  std::size_t nextSound = 0;
+  std::optional<std::int64_t> gate;  // the main thread's wait for room
+  Cycles mainFreeAt = 0;
+  bool waitingIdle = false;
+  Cycles idleAt = -1;
+  Cycles earDoneAt = -1;  // when the ear had heard the last sound
+
+  bool active = false;
+  Cycles audioFreeAt = 0;
+  bool sleeping = false;  // woken early by a sound queued
+  bool awaitingRoom = false;
+  bool broke = false;
+
+  const std::int64_t firstSound = frames.buffer;  // after the run's lead
+  std::vector<std::int16_t> block;
+  std::int64_t lastSoundFrame = -1;
+
+  for (Cycles now = 0; now < ms(3000); now += kTick) {
+    stream.advance(now);
+    if (row.breaksAt >= 0 && now >= row.breaksAt && !broke) stream.broken = broke = true;
+    // The main thread.
+    if (now >= mainFreeAt && nextSound < sounds.size()) {
+      if (!gate) gate = pacer.roomGate(now);
+      if (pacer.mayQueue(*gate, now)) {
+        gate.reset();
+        int ahead = 0;
+        for (std::int64_t end : ends) ahead += end > stream.heardUpTo(row.stream.lead);
+        out.mostAhead = std::max(out.mostAhead, ahead);
+        const auto [frequency, steps] = sounds[nextSound++];
+        ends.push_back(synth.enqueue(frequency, steps));
+        pacer.queued(ends.back());
+        if (nextSound == 1) mainFreeAt = now + row.mainHeldAfterFirst;
+        if (sleeping) audioFreeAt = now;
+        if (nextSound == sounds.size()) waitingIdle = true;
+      }
+    } else if (waitingIdle && pacer.idle(now)) {
+      waitingIdle = false;
+      idleAt = now;
+    }
+    if (nextSound == sounds.size() && earDoneAt < 0) {
+      if (stream.heardUpTo() >= ends.back()) earDoneAt = now;
+    }
+    // The audio thread.
+    const bool audioHeld =
+        row.audioHeldAt >= 0 && now >= row.audioHeldAt && now < row.audioHeldAt + row.audioHeldFor;
+    if (awaitingRoom && (stream.room() >= frames.period || now >= audioFreeAt)) {
+      awaitingRoom = false;
+      audioFreeAt = std::min(audioFreeAt, now);
+    }
+    for (int turns = 0; now >= audioFreeAt && !awaitingRoom && !audioHeld; ++turns) {
+      EXPECT_LT(turns, 100) << row.name << ": the audio thread spins at " << now;
+      if (turns >= 100) return out;
+      sleeping = false;
+      if (!active) {
+        if (synth.framesLeft() == 0) {
+          sleeping = true;
+          audioFreeAt = now + ms(1000);
+          break;
+        }
+        active = true;
+        pacer.starts();
+      }
+      const std::int64_t heardBefore = pacer.heardFrame(now);
+      std::optional<std::int64_t> room = pacer.knownRoom(now);
+      if (!room) {
+        StreamReport report;
+        if (!stream.measure(report, now)) {
+          // Opened again: what it held unheard is written again.
+          out.replayMissed = std::max<std::int64_t>(0, heardBefore - stream.heardUpTo());
+          stream = SimStream(row.stream);
+          stream.write(heardBefore, pacer.written() - heardBefore, now);
+          stream.measure(report, now);
+        }
+        room = pacer.measured(report, now);
+      }
+      const PaceStep step = pacer.next(synth.framesLeft(), *room, now);
+      if (step.kind == PaceStep::Kind::kStop) {
+        stream.drop();
+        active = false;
+        pacer.stopped(now);
+        synth.clear();
+        if (out.stoppedAfterIdle < 0 && idleAt >= 0) out.stoppedAfterIdle = now - idleAt;
+      } else if (step.kind == PaceStep::Kind::kSleep) {
+        sleeping = true;
+        audioFreeAt = now + step.wait;
+      } else if (step.kind == PaceStep::Kind::kAwaitRoom) {
+        awaitingRoom = true;
+        audioFreeAt = now + ms(100);
+      } else {
+        const std::int64_t first = synth.renderedFrames();
+        block.resize(static_cast<std::size_t>(step.frames));
+        synth.render(block);
+        if (out.stoppedAfterIdle >= 0) ++out.writesWhileStopped;
+        for (std::size_t i = 0; i < block.size(); ++i) {
+          const std::int64_t f = first + static_cast<std::int64_t>(i);
+          if (block[i] != 0) lastSoundFrame = f;
+        }
+        stream.write(first, step.frames, now);
+        pacer.wrote(step.frames, *room, now);
+        if (row.stream.consumer == Consumer::kAtOnce) {
+          // The pipe takes the frames at the rate: the write returns as they are drained.
+          audioFreeAt = now + pacer.framesToCycles(step.frames);
+        } else if (pacer.fullAfter(step.frames, *room)) {
+          awaitingRoom = true;
+          audioFreeAt = now + ms(100);
+        }
+      }
+    }
+  }
+  out.underruns = stream.underruns;
+  // The sounds took as many frames as the grid gives them: no silence went in between.
+  std::int64_t steps = 0;
+  for (const auto& s : sounds) steps += s.second;
+  out.paddedBetween = lastSoundFrame + 1 - firstSound - synth.framesForSteps(steps);
+  EXPECT_GE(idleAt, 0) << row.name << ": the wait for idle never returned";
+  out.idleLate = idleAt - earDoneAt;
+  return out;
+}
+
+const StreamBehaviour kFileDevice{Consumer::kAtOnce, 1024, 4096, 0, 0, -1};
+const StreamBehaviour kPulsePlugIn{Consumer::kStrides, 4096, 12288, 4096, 4096, ms(250)};
+const StreamBehaviour kPipeWireQuantum{Consumer::kStrides, 1024, 4096, 1024, 1024, 0};
+
+std::vector<Row> rows() {
+  return {
+      {"file device", kFileDevice},
+      {"pulse plug-in", kPulsePlugIn},
+      {"PipeWire quantum", kPipeWireQuantum},
+      {"main thread held up 40 ms at the start", kPipeWireQuantum, ms(40)},
+      {"main thread held up 40 ms on the pulse plug-in", kPulsePlugIn, ms(40)},
+      {"underrun and its recovery", kPipeWireQuantum, 0, ms(400), ms(150), -1, 1},
+      {"reopened with the unheard replayed", kPipeWireQuantum, 0, -1, 0, ms(500)},
+  };
+}
+
+TEST(SoundPacer, KeepsTheStreamFedAndTheProgramTwoSoundsAheadOfTheEar) {
+  for (const Row& row : rows()) {
+    const Outcome out = runSending(row);
+    EXPECT_EQ(out.underruns, row.underruns) << row.name;
+    if (row.underruns == 0 && row.breaksAt < 0) {
+      EXPECT_EQ(out.paddedBetween, 0) << row.name << ": silence went in between the sounds";
+    }
+    EXPECT_LE(out.mostAhead, 2) << row.name;
+    EXPECT_EQ(out.replayMissed, 0) << row.name;
+  }
+}
+
+TEST(SoundPacer, WaitForIdleReturnsAsTheEarHearsTheLastSound) {
+  for (const Row& row : rows()) {
+    const Outcome out = runSending(row);
+    EXPECT_GE(out.idleLate, 0) << row.name << ": returned before the ear had it all";
+    EXPECT_LE(out.idleLate, ms(5)) << row.name << ": returned late";
+  }
+}
+
+TEST(SoundPacer, StopsAnIdleStreamAfterATenthOfASecond) {
+  for (const Row& row : rows()) {
+    const Outcome out = runSending(row);
+    EXPECT_GE(out.stoppedAfterIdle, 0) << row.name << ": never stopped";
+    EXPECT_LE(out.stoppedAfterIdle, ms(100) + ms(25)) << row.name;
+    EXPECT_EQ(out.writesWhileStopped, 0) << row.name;
+  }
+}
+
+}  // namespace
