@@ -153,139 +153,170 @@ std::vector<std::pair<std::int16_t, std::uint16_t>> sending() {
   return sounds;
 }
 
-Outcome runSending(const Row& row) {
-  PaceFrames frames;
-  frames.rate = kRate;
-  frames.period = row.stream.period;
-  frames.buffer = row.stream.buffer;
-  ToneSynthesiser synth(kRate, frames.buffer);
-  frames.step = synth.framesForSteps(1);
-  frames.padAhead = kRate * 20 / 1000;
-  frames.fedAhead = kRate * 100 / 1000;
-  SoundPacer pacer(frames, 0);
-  SimStream stream(row.stream);
-  Outcome out;
+// One sending played through the pacer: the main thread queues the sounds as the pacer
+// lets it and then waits for idle; the audio thread does what the pacer says, as the
+// device's loop does.
+class Sending {
+ public:
+  explicit Sending(const Row& row) : row_(row), stream_(row.stream) {
+    PaceFrames frames;
+    frames.rate = kRate;
+    frames.period = row.stream.period;
+    frames.buffer = row.stream.buffer;
+    frames.step = synth_.framesForSteps(1);
+    frames.padAhead = kRate * 20 / 1000;
+    frames.fedAhead = kRate * 100 / 1000;
+    pacer_ = SoundPacer(frames, 0);
+  }
 
-  const auto sounds = sending();
-  std::vector<std::int64_t> ends;
-  std::size_t nextSound = 0;
-  std::optional<std::int64_t> gate;  // the main thread's wait for room
-  Cycles mainFreeAt = 0;
-  bool waitingIdle = false;
-  Cycles idleAt = -1;
-  Cycles earDoneAt = -1;  // when the ear had heard the last sound
-
-  bool active = false;
-  Cycles audioFreeAt = 0;
-  bool sleeping = false;  // woken early by a sound queued
-  bool awaitingRoom = false;
-  bool broke = false;
-
-  const std::int64_t firstSound = frames.buffer;  // after the run's lead
-  std::vector<std::int16_t> block;
-  std::int64_t lastSoundFrame = -1;
-
-  for (Cycles now = 0; now < ms(3000); now += kTick) {
-    stream.advance(now);
-    if (row.breaksAt >= 0 && now >= row.breaksAt && !broke) stream.broken = broke = true;
-    // The main thread.
-    if (now >= mainFreeAt && nextSound < sounds.size()) {
-      if (!gate) gate = pacer.roomGate(now);
-      if (pacer.mayQueue(*gate, now)) {
-        gate.reset();
-        int ahead = 0;
-        for (std::int64_t end : ends) ahead += end > stream.heardUpTo(row.stream.lead);
-        out.mostAhead = std::max(out.mostAhead, ahead);
-        const auto [frequency, steps] = sounds[nextSound++];
-        ends.push_back(synth.enqueue(frequency, steps));
-        pacer.queued(ends.back());
-        if (nextSound == 1) mainFreeAt = now + row.mainHeldAfterFirst;
-        if (sleeping) audioFreeAt = now;
-        if (nextSound == sounds.size()) waitingIdle = true;
-      }
-    } else if (waitingIdle && pacer.idle(now)) {
-      waitingIdle = false;
-      idleAt = now;
+  Outcome run() {
+    for (Cycles now = 0; now < ms(3000) && !spinning_; now += kTick) {
+      stream_.advance(now);
+      if (row_.breaksAt >= 0 && now >= row_.breaksAt && !broke_) stream_.broken = broke_ = true;
+      mainThread(now);
+      audioThread(now);
     }
-    if (nextSound == sounds.size() && earDoneAt < 0) {
-      if (stream.heardUpTo() >= ends.back()) earDoneAt = now;
+    out_.underruns = stream_.underruns;
+    // The sounds took as many frames as the grid gives them: no silence went in between.
+    std::int64_t steps = 0;
+    for (const auto& s : sounds_) steps += s.second;
+    const std::int64_t firstSound = row_.stream.buffer;  // after the run's lead
+    out_.paddedBetween = lastSoundFrame_ + 1 - firstSound - synth_.framesForSteps(steps);
+    EXPECT_GE(idleAt_, 0) << row_.name << ": the wait for idle never returned";
+    out_.idleLate = idleAt_ - earDoneAt_;
+    return out_;
+  }
+
+ private:
+  void mainThread(Cycles now) {
+    if (now >= mainFreeAt_ && nextSound_ < sounds_.size()) {
+      if (!gate_) gate_ = pacer_.roomGate(now);
+      if (!pacer_.mayQueue(*gate_, now)) return;
+      gate_.reset();
+      int ahead = 0;
+      for (std::int64_t end : ends_) ahead += end > stream_.heardUpTo(row_.stream.lead);
+      out_.mostAhead = std::max(out_.mostAhead, ahead);
+      const auto [frequency, steps] = sounds_[nextSound_++];
+      ends_.push_back(synth_.enqueue(frequency, steps));
+      pacer_.queued(ends_.back());
+      if (nextSound_ == 1) mainFreeAt_ = now + row_.mainHeldAfterFirst;
+      if (sleeping_) audioFreeAt_ = now;  // a sound queued wakes the audio thread
+      waitingIdle_ = nextSound_ == sounds_.size();
+    } else if (waitingIdle_ && pacer_.idle(now)) {
+      waitingIdle_ = false;
+      idleAt_ = now;
     }
-    // The audio thread.
-    const bool audioHeld =
-        row.audioHeldAt >= 0 && now >= row.audioHeldAt && now < row.audioHeldAt + row.audioHeldFor;
-    if (awaitingRoom && (stream.room() >= frames.period || now >= audioFreeAt)) {
-      awaitingRoom = false;
-      audioFreeAt = std::min(audioFreeAt, now);
+    if (nextSound_ == sounds_.size() && earDoneAt_ < 0 && stream_.heardUpTo() >= ends_.back())
+      earDoneAt_ = now;
+  }
+
+  void audioThread(Cycles now) {
+    if (row_.audioHeldAt >= 0 && now >= row_.audioHeldAt &&
+        now < row_.audioHeldAt + row_.audioHeldFor)
+      return;
+    if (awaitingRoom_ && (stream_.room() >= row_.stream.period || now >= audioFreeAt_)) {
+      awaitingRoom_ = false;
+      audioFreeAt_ = std::min(audioFreeAt_, now);
     }
-    for (int turns = 0; now >= audioFreeAt && !awaitingRoom && !audioHeld; ++turns) {
-      EXPECT_LT(turns, 100) << row.name << ": the audio thread spins at " << now;
-      if (turns >= 100) return out;
-      sleeping = false;
-      if (!active) {
-        if (synth.framesLeft() == 0) {
-          sleeping = true;
-          audioFreeAt = now + ms(1000);
-          break;
-        }
-        active = true;
-        pacer.starts();
-      }
-      const std::int64_t heardBefore = pacer.heardFrame(now);
-      std::optional<std::int64_t> room = pacer.knownRoom(now);
-      if (!room) {
-        StreamReport report;
-        if (!stream.measure(report, now)) {
-          // Opened again: what it held unheard is written again.
-          out.replayMissed = std::max<std::int64_t>(0, heardBefore - stream.heardUpTo());
-          stream = SimStream(row.stream);
-          stream.write(heardBefore, pacer.written() - heardBefore, now);
-          stream.measure(report, now);
-        }
-        room = pacer.measured(report, now);
-      }
-      const PaceStep step = pacer.next(synth.framesLeft(), *room, now);
-      if (step.kind == PaceStep::Kind::kStop) {
-        stream.drop();
-        active = false;
-        pacer.stopped(now);
-        synth.clear();
-        if (out.stoppedAfterIdle < 0 && idleAt >= 0) out.stoppedAfterIdle = now - idleAt;
-      } else if (step.kind == PaceStep::Kind::kSleep) {
-        sleeping = true;
-        audioFreeAt = now + step.wait;
-      } else if (step.kind == PaceStep::Kind::kAwaitRoom) {
-        awaitingRoom = true;
-        audioFreeAt = now + ms(100);
-      } else {
-        const std::int64_t first = synth.renderedFrames();
-        block.resize(static_cast<std::size_t>(step.frames));
-        synth.render(block);
-        if (out.stoppedAfterIdle >= 0) ++out.writesWhileStopped;
-        for (std::size_t i = 0; i < block.size(); ++i) {
-          const std::int64_t f = first + static_cast<std::int64_t>(i);
-          if (block[i] != 0) lastSoundFrame = f;
-        }
-        stream.write(first, step.frames, now);
-        pacer.wrote(step.frames, *room, now);
-        if (row.stream.consumer == Consumer::kAtOnce) {
-          // The pipe takes the frames at the rate: the write returns as they are drained.
-          audioFreeAt = now + pacer.framesToCycles(step.frames);
-        } else if (pacer.fullAfter(step.frames, *room)) {
-          awaitingRoom = true;
-          audioFreeAt = now + ms(100);
-        }
-      }
+    for (int turns = 0; now >= audioFreeAt_ && !awaitingRoom_; ++turns) {
+      spinning_ = turns >= 100;
+      EXPECT_FALSE(spinning_) << row_.name << ": the audio thread spins at " << now;
+      if (spinning_ || !audioTurn(now)) return;
     }
   }
-  out.underruns = stream.underruns;
-  // The sounds took as many frames as the grid gives them: no silence went in between.
-  std::int64_t steps = 0;
-  for (const auto& s : sounds) steps += s.second;
-  out.paddedBetween = lastSoundFrame + 1 - firstSound - synth.framesForSteps(steps);
-  EXPECT_GE(idleAt, 0) << row.name << ": the wait for idle never returned";
-  out.idleLate = idleAt - earDoneAt;
-  return out;
-}
+
+  // One turn of the device's loop; false when it waits for a sound.
+  bool audioTurn(Cycles now) {
+    sleeping_ = false;
+    if (!active_) {
+      if (synth_.framesLeft() == 0) {
+        sleeping_ = true;
+        audioFreeAt_ = now + ms(1000);
+        return false;
+      }
+      active_ = true;
+      pacer_.starts();
+    }
+    const std::int64_t heardBefore = pacer_.heardFrame(now);
+    std::optional<std::int64_t> room = pacer_.knownRoom(now);
+    if (!room) {
+      StreamReport report;
+      if (!stream_.measure(report, now)) {
+        reopen(heardBefore, pacer_.written(), now);
+        stream_.measure(report, now);
+      }
+      room = pacer_.measured(report, now);
+    }
+    const PaceStep step = pacer_.next(synth_.framesLeft(), *room, now);
+    if (step.kind == PaceStep::Kind::kStop) {
+      stream_.drop();
+      active_ = false;
+      pacer_.stopped(now);
+      synth_.clear();
+      if (out_.stoppedAfterIdle < 0 && idleAt_ >= 0) out_.stoppedAfterIdle = now - idleAt_;
+    } else if (step.kind == PaceStep::Kind::kSleep) {
+      sleeping_ = true;
+      audioFreeAt_ = now + step.wait;
+    } else if (step.kind == PaceStep::Kind::kAwaitRoom) {
+      awaitingRoom_ = true;
+      audioFreeAt_ = now + ms(100);
+    } else {
+      write(step.frames, *room, heardBefore, now);
+    }
+    return true;
+  }
+
+  void write(std::int64_t frames, std::int64_t room, std::int64_t heardBefore, Cycles now) {
+    const std::int64_t first = synth_.renderedFrames();
+    block_.resize(static_cast<std::size_t>(frames));
+    synth_.render(block_);
+    if (out_.stoppedAfterIdle >= 0) ++out_.writesWhileStopped;
+    for (std::size_t i = 0; i < block_.size(); ++i)
+      if (block_[i] != 0) lastSoundFrame_ = first + static_cast<std::int64_t>(i);
+    if (!stream_.write(first, frames, now)) reopen(heardBefore, first + frames, now);
+    pacer_.wrote(frames, room, now);
+    if (row_.stream.consumer == Consumer::kAtOnce) {
+      // The pipe takes the frames at the rate: the write returns as they are drained.
+      audioFreeAt_ = now + pacer_.framesToCycles(frames);
+    } else if (pacer_.fullAfter(frames, room)) {
+      awaitingRoom_ = true;
+      audioFreeAt_ = now + ms(100);
+    }
+  }
+
+  // Opens the stream again and writes again what it held unheard.
+  void reopen(std::int64_t from, std::int64_t to, Cycles now) {
+    out_.replayMissed = std::max<std::int64_t>(0, from - stream_.heardUpTo());
+    stream_ = SimStream(row_.stream);
+    stream_.write(from, to - from, now);
+  }
+
+  const Row& row_;
+  ToneSynthesiser synth_{kRate, row_.stream.buffer};
+  SoundPacer pacer_{PaceFrames{}};
+  SimStream stream_;
+  Outcome out_;
+  bool broke_ = false;
+  bool spinning_ = false;
+
+  const std::vector<std::pair<std::int16_t, std::uint16_t>> sounds_ = sending();
+  std::vector<std::int64_t> ends_;
+  std::size_t nextSound_ = 0;
+  std::optional<std::int64_t> gate_;  // the main thread's wait for room
+  Cycles mainFreeAt_ = 0;
+  bool waitingIdle_ = false;
+  Cycles idleAt_ = -1;
+  Cycles earDoneAt_ = -1;  // when the ear had heard the last sound
+
+  bool active_ = false;  // the stream is started or being filled
+  Cycles audioFreeAt_ = 0;
+  bool sleeping_ = false;  // woken early by a sound queued
+  bool awaitingRoom_ = false;
+  std::vector<std::int16_t> block_;
+  std::int64_t lastSoundFrame_ = -1;
+};
+
+Outcome runSending(const Row& row) { return Sending(row).run(); }
 
 const StreamBehaviour kFileDevice{Consumer::kAtOnce, 1024, 4096, 0, 0, -1};
 const StreamBehaviour kPulsePlugIn{Consumer::kStrides, 4096, 12288, 4096, 4096, ms(250)};
