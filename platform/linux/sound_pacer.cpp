@@ -30,11 +30,24 @@ std::int64_t SoundPacer::heardFrame(Cycles now) const {
   return std::min(heard, written_);
 }
 
+std::int64_t SoundPacer::mostTaken(Cycles now) const {
+  std::int64_t taken = heardFrame(now);
+  if (running_ && !delayKnown_ && startedAt_ >= 0) {
+    // A stream that tells no delay yet (the pulse plug-in while its server's timing has not
+    // come) shows what its server took only as the server's requests arrive, and at the
+    // start of a stream they arrive two periods and more behind: fed by that measure, the
+    // server ran dry after the first element, and the rest of the callsign came after the
+    // second and a half the server takes to start a stream again. The server cannot have
+    // played faster than the clock since the start.
+    taken = std::max(taken, startFrame_ + (now - startedAt_) * frames_.rate / kCyclesPerSecond);
+  }
+  return std::min(taken, written_);
+}
+
 bool SoundPacer::mayQueue(std::int64_t gate, Cycles now) const {
-  const std::int64_t heard = heardFrame(now);
-  // Too little queued ahead of the ear to keep the stream fed: go on at once.
-  if (schedule_.lastEnd() - heard < frames_.fedAhead) return true;
-  return QueuedSounds::gateOpen(gate, heard, frames_.step);
+  // Too little queued ahead of what the stream may have taken to keep it fed: go on at once.
+  if (schedule_.lastEnd() - mostTaken(now) < frames_.fedAhead) return true;
+  return QueuedSounds::gateOpen(gate, heardFrame(now), frames_.step);
 }
 
 bool SoundPacer::idle(Cycles now) const { return schedule_.lastEnd() <= heardFrame(now); }
@@ -47,7 +60,7 @@ Cycles SoundPacer::roomWait(std::int64_t gate, Cycles now) const {
   // The estimate of when the ear reaches the gate, or falls short of the fed margin.
   const std::int64_t heard = heardFrame(now);
   const std::int64_t toGate = gate - frames_.step - heard;
-  const std::int64_t toFed = schedule_.lastEnd() - frames_.fedAhead - heard;
+  const std::int64_t toFed = schedule_.lastEnd() - frames_.fedAhead - mostTaken(now);
   return programWait(framesToCycles(std::min(toGate, toFed)));
 }
 
@@ -55,9 +68,11 @@ Cycles SoundPacer::idleWait(Cycles now) const {
   return programWait(framesToCycles(schedule_.lastEnd() - heardFrame(now)));
 }
 
-void SoundPacer::report(std::int64_t pending, bool running, Cycles now) {
+void SoundPacer::report(std::int64_t pending, bool running, bool delayKnown, Cycles now) {
   pending_ = std::clamp<std::int64_t>(pending, 0, written_);
   running_ = running;
+  delayKnown_ = running && delayKnown;
+  if (!running) startedAt_ = -1;
   reportedAt_ = now;
 }
 
@@ -78,9 +93,9 @@ std::int64_t SoundPacer::measured(const StreamReport& stream, Cycles now) {
   // buffer's fill only its floor less a period: the plug-in frees room only as its server
   // asks for a period or more, so the fill it shows runs up to a period behind (trusted in
   // full, the stream was padded too late and ran dry).
-  if (stream.running && stream.delay.value_or(0) > 0)
-    pending = std::max(held - frames_.period, *stream.delay);
-  report(pending, stream.running, now);
+  const bool delayKnown = stream.running && stream.delay.value_or(0) > 0;
+  if (delayKnown) pending = std::max(held - frames_.period, *stream.delay);
+  report(pending, stream.running, delayKnown, now);
   return room;
 }
 
@@ -120,8 +135,13 @@ PaceStep SoundPacer::next(std::int64_t framesLeft, std::int64_t room, Cycles now
 void SoundPacer::wrote(std::int64_t frames, std::int64_t room, Cycles now) {
   written_ += frames;
   pending_ += frames;  // written, not yet heard
+  if (!running_ && startedAt_ < 0 && room - frames <= 0) {
+    // A full buffer starts the stream (its start threshold).
+    startedAt_ = now;
+    startFrame_ = written_ - frames_.buffer;
+  }
   roomAfterWrite_ = room - frames;
   wroteAt_ = now;
 }
 
-void SoundPacer::stopped(Cycles now) { report(0, false, now); }
+void SoundPacer::stopped(Cycles now) { report(0, false, false, now); }

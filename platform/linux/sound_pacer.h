@@ -16,7 +16,7 @@ struct PaceFrames {
   // that it never runs dry.
   std::int64_t padAhead = 960;
   // The program may queue its next sound early, whatever the two-ahead rule says, while
-  // less than this is queued ahead of the ear.
+  // less than this is queued ahead of what the stream may have taken (mostTaken).
   std::int64_t fedAhead = 4800;
 };
 
@@ -62,6 +62,9 @@ class SoundPacer {
   std::int64_t lastEnd() const { return schedule_.lastEnd(); }
   // The frame being heard now (estimated between the stream's reports).
   std::int64_t heardFrame(Cycles now) const;
+  // The frame up to which the stream may have passed its sound on: what is heard, or, while a
+  // running stream tells no delay, what the clock since its start allows.
+  std::int64_t mostTaken(Cycles now) const;
   // The end of the sound a wait for room that begins now is about.
   std::int64_t roomGate(Cycles now) const { return schedule_.gate(heardFrame(now)); }
   bool mayQueue(std::int64_t gate, Cycles now) const;
@@ -91,7 +94,7 @@ class SoundPacer {
   std::int64_t written() const { return written_; }
 
  private:
-  void report(std::int64_t pending, bool running, Cycles now);
+  void report(std::int64_t pending, bool running, bool delayKnown, Cycles now);
   // A wait of `wait` cycles for the sleeps of the program, within their bounds.
   static Cycles programWait(Cycles wait);
 
@@ -101,6 +104,9 @@ class SoundPacer {
   std::int64_t pending_ = 0;  // frames written but not yet heard, at reportedAt_
   Cycles reportedAt_ = 0;
   bool running_ = false;              // the stream is consuming frames
+  bool delayKnown_ = false;           // the running stream told its delay at the last report
+  Cycles startedAt_ = -1;             // when the stream started playing; -1 while it is stopped
+  std::int64_t startFrame_ = 0;       // the first frame it held then
   Cycles dryAt_ = -1;                 // when no sound was last found to render; -1 while there is
   std::int64_t roomAfterWrite_ = -1;  // what the stream could still take after the last write
   Cycles wroteAt_ = 0;

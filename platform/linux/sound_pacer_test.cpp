@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct StreamBehaviour {
   std::int64_t stride = 1024;
   std::int64_t lead = 1024;    // what the server keeps queued ahead of the ear
   Cycles delayFromStart = -1;  // the delay reads 0 until this long after a start; -1: never
+  Cycles roomLag = 0;          // the room shows what the server took this long ago
 };
 
 // A playback stream: the client's buffer, the server behind it, and the ear.
@@ -60,6 +62,7 @@ class SimStream {
       if (taken_ - ear_ >= b_.lead || held == 0) break;
       if (held < b_.stride && taken_ > ear_) break;  // a partial stride only when starving
       taken_ += std::min(b_.stride, held);
+      takes_.push_back({now, taken_});
     }
     if (ear_ == taken_ && written_ == taken_ && playing > ear_) {
       ++underruns;
@@ -67,11 +70,16 @@ class SimStream {
       xrun_ = true;
     }
   }
-  std::int64_t room() const { return b_.buffer - (written_ - taken_); }
+  std::int64_t room(Cycles now) const {
+    std::int64_t shown = b_.consumer == Consumer::kAtOnce ? taken_ : 0;
+    for (const auto& [at, taken] : takes_)
+      if (at <= now - b_.roomLag) shown = taken;
+    return b_.buffer - (written_ - shown);
+  }
   bool measure(StreamReport& r, Cycles now) {
     if (broken) return false;
     xrun_ = false;  // recovered: prepared again, what it held was played
-    r.avail = room();
+    r.avail = room(now);
     r.running = running_;
     r.delay.reset();
     if (running_) {
@@ -99,6 +107,7 @@ class SimStream {
     running_ = false;
     written_ = taken_ = ear_;
     frameAt_.resize(static_cast<std::size_t>(ear_));
+    takes_.assign(1, {std::numeric_limits<Cycles>::min() / 2, taken_});
   }
   bool running() const { return running_; }
   // The synthesiser's frame after the last the ear has heard; `slop` frames further while
@@ -120,6 +129,7 @@ class SimStream {
   std::int64_t taken_ = 0;
   std::int64_t ear_ = 0;
   std::vector<std::int64_t> frameAt_;  // the synthesiser's frame of every frame written
+  std::vector<std::pair<Cycles, std::int64_t>> takes_;  // when the server took up to a frame
 };
 
 struct Row {
@@ -130,6 +140,9 @@ struct Row {
   Cycles audioHeldFor = 0;
   Cycles breaksAt = -1;  // the stream breaks then, and is opened again
   int underruns = 0;
+  // The stream tells what is heard late (no delay, room freed late): the waits for the ear
+  // end late by as much, and the stream may run dry after the last sound, before its stop.
+  bool tellsLate = false;
 };
 
 // What a run of one sending showed.
@@ -140,6 +153,7 @@ struct Outcome {
   std::int64_t paddedBetween = 0;  // silence written between the first and the last sound
   std::int64_t replayMissed = 0;   // frames a reopened stream skipped
   int underruns = 0;
+  int underrunsInSound = 0;  // before the ear had the last sound
   int writesWhileStopped = 0;
 };
 
@@ -171,7 +185,11 @@ class Sending {
 
   Outcome run() {
     for (Cycles now = 0; now < ms(3000) && !spinning_; now += kTick) {
+      const int underrunsBefore = stream_.underruns;
       stream_.advance(now);
+      if (stream_.underruns > underrunsBefore &&
+          (ends_.empty() || stream_.heardUpTo() < ends_.back()))
+        ++out_.underrunsInSound;
       if (row_.breaksAt >= 0 && now >= row_.breaksAt && !broke_) stream_.broken = broke_ = true;
       mainThread(now);
       audioThread(now);
@@ -214,7 +232,7 @@ class Sending {
     if (row_.audioHeldAt >= 0 && now >= row_.audioHeldAt &&
         now < row_.audioHeldAt + row_.audioHeldFor)
       return;
-    if (awaitingRoom_ && (stream_.room() >= row_.stream.period || now >= audioFreeAt_)) {
+    if (awaitingRoom_ && (stream_.room(now) >= row_.stream.period || now >= audioFreeAt_)) {
       awaitingRoom_ = false;
       audioFreeAt_ = std::min(audioFreeAt_, now);
     }
@@ -321,12 +339,16 @@ Outcome runSending(const Row& row) { return Sending(row).run(); }
 const StreamBehaviour kFileDevice{Consumer::kAtOnce, 1024, 4096, 0, 0, -1};
 const StreamBehaviour kPulsePlugIn{Consumer::kStrides, 4096, 12288, 4096, 4096, ms(250)};
 const StreamBehaviour kPipeWireQuantum{Consumer::kStrides, 1024, 4096, 1024, 1024, 0};
+// The pulse plug-in on a sink at a desktop's long latency: no delay for the first second and
+// more, and the room freed only as the server's requests arrive, two periods after it took.
+const StreamBehaviour kPulseDesktop{Consumer::kStrides, 4096, 12288, 4096, 4096, -1, ms(170)};
 
 std::vector<Row> rows() {
   return {
       {"file device", kFileDevice},
       {"pulse plug-in", kPulsePlugIn},
       {"PipeWire quantum", kPipeWireQuantum},
+      {"pulse plug-in at a desktop's latency", kPulseDesktop, 0, -1, 0, -1, 0, true},
       {"main thread held up 40 ms at the start", kPipeWireQuantum, ms(40)},
       {"main thread held up 40 ms on the pulse plug-in", kPulsePlugIn, ms(40)},
       {"underrun and its recovery", kPipeWireQuantum, 0, ms(400), ms(150), -1, 1},
@@ -337,7 +359,10 @@ std::vector<Row> rows() {
 TEST(SoundPacer, KeepsTheStreamFedAndTheProgramTwoSoundsAheadOfTheEar) {
   for (const Row& row : rows()) {
     const Outcome out = runSending(row);
-    EXPECT_EQ(out.underruns, row.underruns) << row.name;
+    EXPECT_EQ(out.underrunsInSound, row.underruns) << row.name;
+    if (!row.tellsLate) {
+      EXPECT_EQ(out.underruns, row.underruns) << row.name;
+    }
     if (row.underruns == 0 && row.breaksAt < 0) {
       EXPECT_EQ(out.paddedBetween, 0) << row.name << ": silence went in between the sounds";
     }
@@ -348,6 +373,7 @@ TEST(SoundPacer, KeepsTheStreamFedAndTheProgramTwoSoundsAheadOfTheEar) {
 
 TEST(SoundPacer, WaitForIdleReturnsAsTheEarHearsTheLastSound) {
   for (const Row& row : rows()) {
+    if (row.tellsLate) continue;
     const Outcome out = runSending(row);
     EXPECT_GE(out.idleLate, 0) << row.name << ": returned before the ear had it all";
     EXPECT_LE(out.idleLate, ms(5)) << row.name << ": returned late";
@@ -356,6 +382,7 @@ TEST(SoundPacer, WaitForIdleReturnsAsTheEarHearsTheLastSound) {
 
 TEST(SoundPacer, StopsAnIdleStreamAfterATenthOfASecond) {
   for (const Row& row : rows()) {
+    if (row.tellsLate) continue;
     const Outcome out = runSending(row);
     EXPECT_GE(out.stoppedAfterIdle, 0) << row.name << ": never stopped";
     EXPECT_LE(out.stoppedAfterIdle, ms(100) + ms(25)) << row.name;
