@@ -1,13 +1,11 @@
 #include "exercise/answer_timing.h"
 
-#include <algorithm>
-
-#include "morse/tone_output.h"
+#include "platform/queued_sounds.h"
 
 void ToneEndWatch::enqueue(std::int16_t frequency, std::uint16_t steps) {
   device_.enqueue(frequency, steps);
-  idleAt_ = std::max(idleAt_, clock_.now()) + Cycles{steps} * kCyclesPerStep;
-  if (frequency != 0 && frequency != kSilence) lastToneEnd_ = idleAt_;
+  const Cycles end = schedule_.queue(clock_.now(), Cycles{steps} * kCyclesPerStep);
+  if (soundsAloud(frequency)) lastToneEnd_ = end;
 }
 
 void ToneEndWatch::waitForRoom() {
@@ -18,7 +16,7 @@ void ToneEndWatch::waitForRoom() {
 
 void ToneEndWatch::stopAll() {
   device_.stopAll();
-  idleAt_ = clock_.now();
+  schedule_.clear(clock_.now());
 }
 
 std::optional<KeyPress> KeyTimes::takeKey() {

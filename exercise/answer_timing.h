@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/keyboard.h"
+#include "platform/queued_sounds.h"
 #include "platform/system_clock.h"
 #include "platform/tone_device.h"
 
@@ -32,7 +33,7 @@ class ToneEndWatch : public ToneDevice {
   SystemClock& clock_;
   Keyboard* keyboard_ = nullptr;
   std::function<void()> afterWait_;
-  Cycles idleAt_ = 0;
+  QueuedSounds schedule_{0};
   std::optional<Cycles> lastToneEnd_;
 };
 

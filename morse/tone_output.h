@@ -2,11 +2,9 @@
 
 #include <cstdint>
 
+#include "platform/queued_sounds.h"
 #include "platform/screen.h"
 #include "platform/tone_device.h"
-
-// The frequency that asks for a silent interval.
-inline constexpr std::int16_t kSilence = 32767;
 
 // The tone steps that a duration in tone ticks is queued as: n + n/2 for n = durationTicks x
 // 22 rounded half to even, each held at 65535; 0 for a duration that queues nothing. For

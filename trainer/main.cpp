@@ -13,7 +13,6 @@
 #include "exercise/exercise.h"
 #include "exercise/history_recorder.h"
 #include "files/history_format.h"
-#include "platform/linux/alsa_tone_device.h"
 #include "platform/linux/history_file.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_terminal.h"
@@ -59,9 +58,13 @@ int main(int argc, char** argv) {
   LinuxClock clock;
   // The usage text needs no sound: a device is opened only for an exercise.
   std::unique_ptr<ToneDevice> tones;
+  // Without a sound card, the rate the sound device asks for.
+  unsigned rate = SessionRecorder::kSampleRate;
   if (options.sound && namesAnExercise(options)) {
     try {
-      tones = openSoundDevice(options.device, clock, options.toneShape);
+      OpenedSound opened = openSoundDevice(options.device, clock, options.toneShape);
+      tones = std::move(opened.device);
+      rate = opened.sampleRate;
     } catch (const SoundUnavailable& e) {
       std::fprintf(stderr,
                    "dovivod2: no usable sound device (%s).\n"
@@ -79,9 +82,6 @@ int main(int argc, char** argv) {
   std::unique_ptr<SessionRecorder> recorder;
   if (!options.recordPath.empty() && namesAnExercise(options)) {
     // At the sound card's own rate, so that the file holds the samples it plays.
-    unsigned rate = SessionRecorder::kSampleRate;
-    if (const auto* card = dynamic_cast<const AlsaToneDevice*>(tones.get()))
-      rate = card->sampleRate();
     try {
       recordingFile =
           std::make_unique<SoundFileWriter>(options.recordPath, rate, options.recordLabelsPath);
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
       return kExitError;
     }
     recorder = std::make_unique<SessionRecorder>(*tones, clock, options.toneShape, *recordingFile,
-                                                 options.recordGapSeconds);
+                                                 options.recordGapSeconds, rate);
     const ExerciseTexts& texts = exerciseTexts(options.language);
     recorder->setLabelErrorWords({texts.labelError, texts.labelErrors});
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "exercise/exercise_texts.h"
-#include "platform/linux/tone_synthesiser.h"
+#include "platform/tone_shape.h"
 
 struct TrainerOptions {
   std::string device = "default";

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/queued_sounds.h"
+
 namespace {
 
 // Sounds queued this long after the queue's end should have been heard follow a pause, not
@@ -16,11 +18,13 @@ constexpr std::size_t kBlockFrames = 4096;
 }  // namespace
 
 SessionRecorder::SessionRecorder(ToneDevice& heard, SystemClock& clock, ToneShape shape,
-                                 RecordingSink& sink, double gapSeconds, unsigned sampleRate)
+                                 RecordingSink& sink, double gapSeconds, unsigned sampleRate,
+                                 RenderStage& stage)
     : heard_(heard),
       clock_(clock),
       synth_(sampleRate, 0, shape),
       sink_(sink),
+      stage_(stage),
       gapFrames_(std::llround(gapSeconds * sampleRate)),
       block_(kBlockFrames) {}
 
@@ -60,7 +64,7 @@ void SessionRecorder::enqueue(std::int16_t frequency, std::uint16_t steps) {
   // Rendering stands where the new sound begins.
   const std::int64_t start = synth_.renderedFrames();
   const std::int64_t end = synth_.enqueue(frequency, steps);
-  if (end > start && frequency > 0 && frequency < 32767) {
+  if (end > start && soundsAloud(frequency)) {
     if (labelPending_) {
       labelStart_ = start;
       labelPending_ = false;
@@ -129,6 +133,7 @@ void SessionRecorder::renderTo(std::int64_t end) {
     const std::int64_t first = synth_.renderedFrames();
     std::span<std::int16_t> block = std::span(block_).first(count);
     synth_.render(block);
+    stage_.process(block, first);
     kept_.clear();
     for (std::size_t i = 0; i < count; ++i) {
       if (block[i] == 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/callsign_observer.h"
+#include "platform/linux/render_stage.h"
 #include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
 #include "platform/tone_device.h"
@@ -44,9 +45,12 @@ class SessionRecorder : public ToneDevice, public CallsignObserver {
   // The rate without a sound card: the one the sound device asks for.
   static constexpr unsigned kSampleRate = 48000;
 
-  // Records at `sampleRate`, the rate of the sound card's synthesiser.
+  // Records at `sampleRate`, the rate of the sound card's synthesiser, every block passed
+  // through `stage` as the sound card's are. The shortening of silences looks at the frames
+  // the stage gave.
   SessionRecorder(ToneDevice& heard, SystemClock& clock, ToneShape shape, RecordingSink& sink,
-                  double gapSeconds, unsigned sampleRate = kSampleRate);
+                  double gapSeconds, unsigned sampleRate = kSampleRate,
+                  RenderStage& stage = plainRender());
 
   unsigned sampleRate() const { return synth_.sampleRate(); }
   // Renders what is left (the fall of the last tone) and commits.
@@ -80,6 +84,7 @@ class SessionRecorder : public ToneDevice, public CallsignObserver {
   SystemClock& clock_;
   ToneSynthesiser synth_;
   RecordingSink& sink_;
+  RenderStage& stage_;
   std::int64_t gapFrames_;  // 0: silences kept whole
 
   bool started_ = false;     // a sound has been queued

@@ -9,26 +9,23 @@ Cycles endOf(const SilentToneDevice::Sound& s) {
 }  // namespace
 
 void SilentToneDevice::waitForRoom() {
-  Cycles now = clock_.now();
-  while (firstUnfinished_ < log_.size() && endOf(log_[firstUnfinished_]) <= now) ++firstUnfinished_;
-  std::size_t unfinished = log_.size() - firstUnfinished_;
-  if (unfinished == 0) return;
-  // Sounds start back to back, so the program may go on once the second-to-last unfinished
-  // sound (or the only one) is in its last step: then at most one waits behind it.
-  const Sound& gate = unfinished >= 2 ? log_[log_.size() - 2] : log_.back();
-  clock_.sleepUntil(std::max(now, endOf(gate) - kCyclesPerStep));
+  const Cycles now = clock_.now();
+  if (schedule_.lastEnd() <= now) return;
+  clock_.sleepUntil(std::max(now, schedule_.gate(now) - kCyclesPerStep));
 }
 
 void SilentToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
-  Cycles start = std::max(clock_.now(), idleAt_);
+  const Cycles now = clock_.now();
+  const Cycles start = std::max(now, schedule_.lastEnd());
   log_.push_back(Sound{start, frequency, steps, steps});
-  idleAt_ = endOf(log_.back());
+  schedule_.queue(now, Cycles{steps} * kCyclesPerStep);
 }
 
-void SilentToneDevice::waitIdle() { clock_.sleepUntil(idleAt_); }
+void SilentToneDevice::waitIdle() { clock_.sleepUntil(schedule_.lastEnd()); }
 
 void SilentToneDevice::stopAll() {
-  Cycles now = clock_.now();
+  const Cycles now = clock_.now();
+  while (firstUnfinished_ < log_.size() && endOf(log_[firstUnfinished_]) <= now) ++firstUnfinished_;
   for (std::size_t i = firstUnfinished_; i < log_.size(); ++i) {
     Sound& s = log_[i];
     if (s.start >= now) {
@@ -38,7 +35,7 @@ void SilentToneDevice::stopAll() {
     }
   }
   firstUnfinished_ = log_.size();
-  idleAt_ = now;
+  schedule_.clear(now);
 }
 
 void SilentToneDevice::clearLog() {

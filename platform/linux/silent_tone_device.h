@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/queued_sounds.h"
 #include "platform/system_clock.h"
 #include "platform/tone_device.h"
 
@@ -32,11 +33,11 @@ class SilentToneDevice : public ToneDevice {
   const std::vector<Sound>& log() const { return log_; }
   void clearLog();
   // The moment the last queued sound ends.
-  Cycles idleAt() const { return idleAt_; }
+  Cycles idleAt() const { return schedule_.lastEnd(); }
 
  private:
   SystemClock& clock_;
   std::vector<Sound> log_;
   std::size_t firstUnfinished_ = 0;  // index into log_ of the oldest sound that may still play
-  Cycles idleAt_ = 0;
+  QueuedSounds schedule_{0};
 };

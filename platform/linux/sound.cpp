@@ -2,7 +2,8 @@
 
 #include "platform/linux/alsa_tone_device.h"
 
-std::unique_ptr<ToneDevice> openSoundDevice(const std::string& deviceName, SystemClock& clock,
-                                            ToneShape shape) {
-  return std::make_unique<AlsaToneDevice>(deviceName, clock, shape);
+OpenedSound openSoundDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape) {
+  auto device = std::make_unique<AlsaToneDevice>(deviceName, clock, shape);
+  const unsigned rate = device->sampleRate();
+  return {std::move(device), rate};
 }

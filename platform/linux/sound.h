@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
 #include "platform/tone_device.h"
+#include "platform/tone_shape.h"
 
 // No usable sound device could be opened. The message says which device and why, in words
 // for the user.
@@ -15,11 +15,17 @@ class SoundUnavailable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A sound device as opened: the tone device and the rate its stream plays at.
+struct OpenedSound {
+  std::unique_ptr<ToneDevice> device;
+  unsigned sampleRate = 0;
+};
+
 // Opens the ALSA playback device `deviceName` ("default" unless the user picks another) as
 // the trainer's tone device, timed against `clock`. ALSA's own messages are silenced before
 // the first call into the library, so nothing of it reaches the terminal. Raises
 // SoundUnavailable when the device cannot be opened or set up for 16-bit mono playback.
 // The device is for the main thread; it plays on a thread of its own, and closing it
 // (destroying it) silences it at once. Its tones sound in `shape`.
-std::unique_ptr<ToneDevice> openSoundDevice(const std::string& deviceName, SystemClock& clock,
-                                            ToneShape shape = {});
+OpenedSound openSoundDevice(const std::string& deviceName, SystemClock& clock,
+                            ToneShape shape = {});

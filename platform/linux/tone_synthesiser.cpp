@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/queued_sounds.h"
 #include "platform/system_clock.h"
 
 ToneSynthesiser::ToneSynthesiser(unsigned sampleRate, std::int64_t runLeadFrames, ToneShape shape)
@@ -27,7 +28,7 @@ std::int64_t ToneSynthesiser::enqueue(std::int16_t frequency, std::uint16_t step
   s.startFrame = runStartFrame_ + framesForSteps(runSteps_);
   runSteps_ += steps;
   s.endFrame = runStartFrame_ + framesForSteps(runSteps_);
-  if (frequency > 0 && frequency < 32767) {
+  if (soundsAloud(frequency)) {
     // The tone generator divides its 1193180 Hz clock by a whole number. Time is kept in
     // units of 1/rate cycle, so that one frame is exactly 1193180 units.
     s.period = (kCyclesPerSecond / frequency) * sampleRate_;

@@ -5,15 +5,7 @@
 #include <deque>
 #include <span>
 
-// How a tone sounds: the waveform and the length of its raised-cosine edges. The default, a
-// square wave keyed hard, is the tone generator's own sound.
-struct ToneShape {
-  enum class Waveform { kSquare, kSine };
-  Waveform waveform = Waveform::kSquare;
-  double riseMs = 0;  // 0 to 20
-
-  bool isPlain() const { return waveform == Waveform::kSquare && riseMs == 0; }
-};
+#include "platform/tone_shape.h"
 
 // Turns a queue of sounds (a frequency and a length in tone steps of 2048/1193180 s) into
 // 16-bit mono samples at a sound card's rate. The pure half of the real tone device: no

@@ -1,0 +1,147 @@
+#include "platform/linux/sound_pacer.h"
+
+#include <algorithm>
+
+namespace {
+
+// How long the queue may stay empty before the stream is padded with silence (time for the
+// program to queue the next sound, which it does at once unless it has stopped sending) and
+// before the stream is stopped (well past any hiccup of the program).
+constexpr Cycles kPadGrace = kCyclesPerSecond / 500;  // 2 ms
+constexpr Cycles kStopGrace = kCyclesPerSecond / 10;
+
+// A write this recent has told what the stream can take.
+constexpr Cycles kRoomKnownFor = kCyclesPerSecond / 200;
+
+}  // namespace
+
+SoundPacer::SoundPacer(const PaceFrames& frames, Cycles now) : frames_(frames), reportedAt_(now) {}
+
+Cycles SoundPacer::framesToCycles(std::int64_t frames) const {
+  return frames * kCyclesPerSecond / frames_.rate;
+}
+
+std::int64_t SoundPacer::heardFrame(Cycles now) const {
+  std::int64_t heard = written_ - pending_;
+  if (running_) {
+    // Between reports the stream plays on at its rate.
+    heard += (now - reportedAt_) * frames_.rate / kCyclesPerSecond;
+  }
+  return std::min(heard, written_);
+}
+
+std::int64_t SoundPacer::mostTaken(Cycles now) const {
+  std::int64_t taken = heardFrame(now);
+  if (running_ && !delayKnown_ && startedAt_ >= 0) {
+    // A stream that tells no delay yet (the pulse plug-in while its server's timing has not
+    // come) shows what its server took only as the server's requests arrive, and at the
+    // start of a stream they arrive two periods and more behind: fed by that measure, the
+    // server ran dry after the first element, and the rest of the callsign came after the
+    // second and a half the server takes to start a stream again. The server cannot have
+    // played faster than the clock since the start.
+    taken = std::max(taken, startFrame_ + (now - startedAt_) * frames_.rate / kCyclesPerSecond);
+  }
+  return std::min(taken, written_);
+}
+
+bool SoundPacer::mayQueue(std::int64_t gate, Cycles now) const {
+  // Too little queued ahead of what the stream may have taken to keep it fed: go on at once.
+  if (schedule_.lastEnd() - mostTaken(now) < frames_.fedAhead) return true;
+  return QueuedSounds::gateOpen(gate, heardFrame(now), frames_.step);
+}
+
+bool SoundPacer::idle(Cycles now) const { return schedule_.lastEnd() <= heardFrame(now); }
+
+Cycles SoundPacer::programWait(Cycles wait) {
+  return std::clamp<Cycles>(wait, 1000, kCyclesPerSecond / 5);
+}
+
+Cycles SoundPacer::roomWait(std::int64_t gate, Cycles now) const {
+  // The estimate of when the ear reaches the gate, or falls short of the fed margin.
+  const std::int64_t heard = heardFrame(now);
+  const std::int64_t toGate = gate - frames_.step - heard;
+  const std::int64_t toFed = schedule_.lastEnd() - frames_.fedAhead - mostTaken(now);
+  return programWait(framesToCycles(std::min(toGate, toFed)));
+}
+
+Cycles SoundPacer::idleWait(Cycles now) const {
+  return programWait(framesToCycles(schedule_.lastEnd() - heardFrame(now)));
+}
+
+void SoundPacer::report(std::int64_t pending, bool running, bool delayKnown, Cycles now) {
+  pending_ = std::clamp<std::int64_t>(pending, 0, written_);
+  running_ = running;
+  delayKnown_ = running && delayKnown;
+  if (!running) startedAt_ = -1;
+  reportedAt_ = now;
+}
+
+std::optional<std::int64_t> SoundPacer::knownRoom(Cycles now) {
+  std::optional<std::int64_t> room;
+  if (roomAfterWrite_ >= 0 && now - wroteAt_ < kRoomKnownFor) room = roomAfterWrite_;
+  roomAfterWrite_ = -1;
+  return room;
+}
+
+std::int64_t SoundPacer::measured(const StreamReport& stream, Cycles now) {
+  const std::int64_t room = std::min(stream.avail, frames_.buffer);
+  const std::int64_t held = frames_.buffer - room;
+  std::int64_t pending = held;
+  // The delay adds the latency beyond the buffer. The pulse plug-in reports 0 until the
+  // server's timing information has come (and fails while it has none): then what the buffer
+  // holds is all there is to go by. Once it has come the delay is the measure, and the
+  // buffer's fill only its floor less a period: the plug-in frees room only as its server
+  // asks for a period or more, so the fill it shows runs up to a period behind (trusted in
+  // full, the stream was padded too late and ran dry).
+  const bool delayKnown = stream.running && stream.delay.value_or(0) > 0;
+  if (delayKnown) pending = std::max(held - frames_.period, *stream.delay);
+  report(pending, stream.running, delayKnown, now);
+  return room;
+}
+
+PaceStep SoundPacer::next(std::int64_t framesLeft, std::int64_t room, Cycles now) {
+  std::int64_t frames = std::min(frames_.period, framesLeft);
+  if (frames == 0) {
+    if (dryAt_ < 0) dryAt_ = now;
+    // The last sound has been heard and no other came: stop rather than play silence.
+    if (written_ - pending_ >= schedule_.lastEnd() && now - dryAt_ >= kStopGrace)
+      return {PaceStep::Kind::kStop};
+    // Silence is written only when the program has had its moment to queue more and the
+    // stream needs it: a running stream about to run dry, or one not yet started that holds
+    // what it was given (it starts when full). Silence written early would open a gap. A
+    // stream that holds nothing still to be heard, running or not, consumes at once (a file,
+    // or a pipe that paces the writes): it cannot run dry, and silence would only open a gap
+    // where the program was slow. It is left alone until stopped.
+    Cycles wait = dryAt_ + kPadGrace - now;
+    if (pending_ == 0) {
+      wait = dryAt_ + kStopGrace - now;
+    } else if (running_ && pending_ > frames_.padAhead) {
+      wait = std::max(wait, framesToCycles(pending_ - frames_.padAhead));
+    }
+    if (wait > 0)
+      return {PaceStep::Kind::kSleep, 0,
+              std::clamp<Cycles>(wait, 100, framesToCycles(frames_.period))};
+    // Little at a time: a program that is only late opens a short gap.
+    frames = std::min(frames_.padAhead, room > 0 ? room : frames_.padAhead);
+  } else {
+    dryAt_ = -1;
+  }
+  // A stream not yet started takes what fills its buffer, so that it starts.
+  if (room < frames && !running_ && room > 0) frames = room;
+  if (room < frames) return {PaceStep::Kind::kAwaitRoom};
+  return {PaceStep::Kind::kWrite, frames};
+}
+
+void SoundPacer::wrote(std::int64_t frames, std::int64_t room, Cycles now) {
+  written_ += frames;
+  pending_ += frames;  // written, not yet heard
+  if (!running_ && startedAt_ < 0 && room - frames <= 0) {
+    // A full buffer starts the stream (its start threshold).
+    startedAt_ = now;
+    startFrame_ = written_ - frames_.buffer;
+  }
+  roomAfterWrite_ = room - frames;
+  wroteAt_ = now;
+}
+
+void SoundPacer::stopped(Cycles now) { report(0, false, false, now); }

@@ -1,0 +1,393 @@
+#include "platform/linux/sound_pacer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/tone_synthesiser.h"
+
+// The pacer driven as the audio thread and the main thread drive it, over simulated streams
+// on a virtual clock that moves in steps of a tenth of a millisecond. Every stream plays at
+// 48 kHz; what the ear hears is the stream's own account, not the pacer's estimate.
+
+namespace {
+
+constexpr unsigned kRate = 48000;
+constexpr Cycles kTick = kCyclesPerSecond / 10000;
+
+Cycles ms(double m) { return static_cast<Cycles>(m * kCyclesPerSecond / 1000); }
+std::int64_t framesIn(Cycles t) { return t * kRate / kCyclesPerSecond; }
+
+// How a simulated stream consumes what it is given.
+enum class Consumer {
+  kAtOnce,   // takes every write at once into a pipe drained at the rate (ALSA's file device)
+  kStrides,  // a server that takes `stride` frames whenever it holds less than `lead`
+};
+
+struct StreamBehaviour {
+  Consumer consumer = Consumer::kStrides;
+  std::int64_t period = 1024;
+  std::int64_t buffer = 4096;
+  std::int64_t stride = 1024;
+  std::int64_t lead = 1024;    // what the server keeps queued ahead of the ear
+  Cycles delayFromStart = -1;  // the delay reads 0 until this long after a start; -1: never
+  Cycles roomLag = 0;          // the room shows what the server took this long ago
+};
+
+// A playback stream: the client's buffer, the server behind it, and the ear.
+class SimStream {
+ public:
+  explicit SimStream(const StreamBehaviour& b) : b_(b) {}
+
+  bool broken = false;
+  int underruns = 0;
+  int drops = 0;
+
+  void advance(Cycles now) {
+    if (b_.consumer == Consumer::kAtOnce) {
+      // The pipe: a write returns once its frames are drained, the last one as it begins.
+      taken_ = written_;
+      if (running_) ear_ = std::min(written_, earAtStart_ + framesIn(now - startedAt_));
+      return;
+    }
+    if (!running_) return;
+    const std::int64_t playing = earAtStart_ + framesIn(now - startedAt_);
+    for (;;) {
+      ear_ = std::min(playing, taken_);
+      const std::int64_t held = written_ - taken_;
+      if (taken_ - ear_ >= b_.lead || held == 0) break;
+      if (held < b_.stride && taken_ > ear_) break;  // a partial stride only when starving
+      taken_ += std::min(b_.stride, held);
+      takes_.push_back({now, taken_});
+    }
+    if (ear_ == taken_ && written_ == taken_ && playing > ear_) {
+      ++underruns;
+      running_ = false;
+      xrun_ = true;
+    }
+  }
+  std::int64_t room(Cycles now) const {
+    std::int64_t shown = b_.consumer == Consumer::kAtOnce ? taken_ : 0;
+    for (const auto& [at, taken] : takes_)
+      if (at <= now - b_.roomLag) shown = taken;
+    return b_.buffer - (written_ - shown);
+  }
+  bool measure(StreamReport& r, Cycles now) {
+    if (broken) return false;
+    xrun_ = false;  // recovered: prepared again, what it held was played
+    r.avail = room(now);
+    r.running = running_;
+    r.delay.reset();
+    if (running_) {
+      const bool timed = b_.delayFromStart >= 0 && now - startedAt_ >= b_.delayFromStart;
+      timed_ = timed_ || timed;
+      r.delay = b_.consumer == Consumer::kAtOnce ? 0 : (timed ? written_ - ear_ : 0);
+    }
+    return true;
+  }
+  // Writes `frames` of synthesiser frames from `first`; false when the stream is broken.
+  bool write(std::int64_t first, std::int64_t frames, Cycles now) {
+    if (broken) return false;
+    for (std::int64_t f = first; f < first + frames; ++f) frameAt_.push_back(f);
+    written_ += frames;
+    if (b_.consumer == Consumer::kAtOnce) taken_ = written_;
+    if (!running_ && (b_.consumer == Consumer::kAtOnce || written_ - taken_ >= b_.buffer)) {
+      running_ = true;
+      startedAt_ = now;
+      earAtStart_ = ear_;
+    }
+    return true;
+  }
+  void drop() {
+    ++drops;
+    running_ = false;
+    written_ = taken_ = ear_;
+    frameAt_.resize(static_cast<std::size_t>(ear_));
+    takes_.assign(1, {std::numeric_limits<Cycles>::min() / 2, taken_});
+  }
+  bool running() const { return running_; }
+  // The synthesiser's frame after the last the ear has heard; `slop` frames further while
+  // the stream has told no delay (what its server holds is unknown until then).
+  std::int64_t heardUpTo(std::int64_t slop = 0) const {
+    const std::int64_t ear = std::max<std::int64_t>(0, ear_ + (timed_ ? 0 : slop));
+    if (ear == 0) return 0;
+    return frameAt_[static_cast<std::size_t>(std::min(ear, written_) - 1)] + 1;
+  }
+
+ private:
+  StreamBehaviour b_;
+  bool running_ = false;
+  bool xrun_ = false;
+  bool timed_ = false;  // a delay has been told
+  Cycles startedAt_ = 0;
+  std::int64_t earAtStart_ = 0;
+  std::int64_t written_ = 0;
+  std::int64_t taken_ = 0;
+  std::int64_t ear_ = 0;
+  std::vector<std::int64_t> frameAt_;  // the synthesiser's frame of every frame written
+  std::vector<std::pair<Cycles, std::int64_t>> takes_;  // when the server took up to a frame
+};
+
+struct Row {
+  std::string name;
+  StreamBehaviour stream;
+  Cycles mainHeldAfterFirst = 0;  // the main thread is held up after queueing the first sound
+  Cycles audioHeldAt = -1;        // the audio thread is held up then, for audioHeldFor
+  Cycles audioHeldFor = 0;
+  Cycles breaksAt = -1;  // the stream breaks then, and is opened again
+  int underruns = 0;
+  // The stream tells what is heard late (no delay, room freed late): the waits for the ear
+  // end late by as much, and the stream may run dry after the last sound, before its stop.
+  bool tellsLate = false;
+};
+
+// What a run of one sending showed.
+struct Outcome {
+  int mostAhead = 0;    // sounds queued and not yet heard, at the most, when one was queued
+  Cycles idleLate = 0;  // how long after the ear heard the last sound the wait for idle ended
+  Cycles stoppedAfterIdle = -1;
+  std::int64_t paddedBetween = 0;  // silence written between the first and the last sound
+  std::int64_t replayMissed = 0;   // frames a reopened stream skipped
+  int underruns = 0;
+  int underrunsInSound = 0;  // before the ear had the last sound
+  int writesWhileStopped = 0;
+};
+
+// A callsign's worth of sounds: elements and gaps of 50 to 150 ms.
+std::vector<std::pair<std::int16_t, std::uint16_t>> sending() {
+  std::vector<std::pair<std::int16_t, std::uint16_t>> sounds;
+  const std::uint16_t lengths[] = {30, 90, 30, 30, 90, 90, 30, 60, 90, 30, 30, 30};
+  for (std::size_t i = 0; i < std::size(lengths); ++i)
+    sounds.push_back({i % 2 == 0 ? std::int16_t{750} : kSilence, lengths[i]});
+  sounds.push_back({750, 60});
+  return sounds;
+}
+
+// One sending played through the pacer: the main thread queues the sounds as the pacer
+// lets it and then waits for idle; the audio thread does what the pacer says, as the
+// device's loop does.
+class Sending {
+ public:
+  explicit Sending(const Row& row) : row_(row), stream_(row.stream) {
+    PaceFrames frames;
+    frames.rate = kRate;
+    frames.period = row.stream.period;
+    frames.buffer = row.stream.buffer;
+    frames.step = synth_.framesForSteps(1);
+    frames.padAhead = kRate * 20 / 1000;
+    frames.fedAhead = kRate * 100 / 1000;
+    pacer_ = SoundPacer(frames, 0);
+  }
+
+  Outcome run() {
+    for (Cycles now = 0; now < ms(3000) && !spinning_; now += kTick) {
+      const int underrunsBefore = stream_.underruns;
+      stream_.advance(now);
+      if (stream_.underruns > underrunsBefore &&
+          (ends_.empty() || stream_.heardUpTo() < ends_.back()))
+        ++out_.underrunsInSound;
+      if (row_.breaksAt >= 0 && now >= row_.breaksAt && !broke_) stream_.broken = broke_ = true;
+      mainThread(now);
+      audioThread(now);
+    }
+    out_.underruns = stream_.underruns;
+    // The sounds took as many frames as the grid gives them: no silence went in between.
+    std::int64_t steps = 0;
+    for (const auto& s : sounds_) steps += s.second;
+    const std::int64_t firstSound = row_.stream.buffer;  // after the run's lead
+    out_.paddedBetween = lastSoundFrame_ + 1 - firstSound - synth_.framesForSteps(steps);
+    EXPECT_GE(idleAt_, 0) << row_.name << ": the wait for idle never returned";
+    out_.idleLate = idleAt_ - earDoneAt_;
+    return out_;
+  }
+
+ private:
+  void mainThread(Cycles now) {
+    if (now >= mainFreeAt_ && nextSound_ < sounds_.size()) {
+      if (!gate_) gate_ = pacer_.roomGate(now);
+      if (!pacer_.mayQueue(*gate_, now)) return;
+      gate_.reset();
+      int ahead = 0;
+      for (std::int64_t end : ends_) ahead += end > stream_.heardUpTo(row_.stream.lead);
+      out_.mostAhead = std::max(out_.mostAhead, ahead);
+      const auto [frequency, steps] = sounds_[nextSound_++];
+      ends_.push_back(synth_.enqueue(frequency, steps));
+      pacer_.queued(ends_.back());
+      if (nextSound_ == 1) mainFreeAt_ = now + row_.mainHeldAfterFirst;
+      if (sleeping_) audioFreeAt_ = now;  // a sound queued wakes the audio thread
+      waitingIdle_ = nextSound_ == sounds_.size();
+    } else if (waitingIdle_ && pacer_.idle(now)) {
+      waitingIdle_ = false;
+      idleAt_ = now;
+    }
+    if (nextSound_ == sounds_.size() && earDoneAt_ < 0 && stream_.heardUpTo() >= ends_.back())
+      earDoneAt_ = now;
+  }
+
+  void audioThread(Cycles now) {
+    if (row_.audioHeldAt >= 0 && now >= row_.audioHeldAt &&
+        now < row_.audioHeldAt + row_.audioHeldFor)
+      return;
+    if (awaitingRoom_ && (stream_.room(now) >= row_.stream.period || now >= audioFreeAt_)) {
+      awaitingRoom_ = false;
+      audioFreeAt_ = std::min(audioFreeAt_, now);
+    }
+    for (int turns = 0; now >= audioFreeAt_ && !awaitingRoom_; ++turns) {
+      spinning_ = turns >= 100;
+      EXPECT_FALSE(spinning_) << row_.name << ": the audio thread spins at " << now;
+      if (spinning_ || !audioTurn(now)) return;
+    }
+  }
+
+  // One turn of the device's loop; false when it waits for a sound.
+  bool audioTurn(Cycles now) {
+    sleeping_ = false;
+    if (!active_) {
+      if (synth_.framesLeft() == 0) {
+        sleeping_ = true;
+        audioFreeAt_ = now + ms(1000);
+        return false;
+      }
+      active_ = true;
+      pacer_.starts();
+    }
+    const std::int64_t heardBefore = pacer_.heardFrame(now);
+    std::optional<std::int64_t> room = pacer_.knownRoom(now);
+    if (!room) {
+      StreamReport report;
+      if (!stream_.measure(report, now)) {
+        reopen(heardBefore, pacer_.written(), now);
+        stream_.measure(report, now);
+      }
+      room = pacer_.measured(report, now);
+    }
+    const PaceStep step = pacer_.next(synth_.framesLeft(), *room, now);
+    if (step.kind == PaceStep::Kind::kStop) {
+      stream_.drop();
+      active_ = false;
+      pacer_.stopped(now);
+      synth_.clear();
+      if (out_.stoppedAfterIdle < 0 && idleAt_ >= 0) out_.stoppedAfterIdle = now - idleAt_;
+    } else if (step.kind == PaceStep::Kind::kSleep) {
+      sleeping_ = true;
+      audioFreeAt_ = now + step.wait;
+    } else if (step.kind == PaceStep::Kind::kAwaitRoom) {
+      awaitingRoom_ = true;
+      audioFreeAt_ = now + ms(100);
+    } else {
+      write(step.frames, *room, heardBefore, now);
+    }
+    return true;
+  }
+
+  void write(std::int64_t frames, std::int64_t room, std::int64_t heardBefore, Cycles now) {
+    const std::int64_t first = synth_.renderedFrames();
+    block_.resize(static_cast<std::size_t>(frames));
+    synth_.render(block_);
+    if (out_.stoppedAfterIdle >= 0) ++out_.writesWhileStopped;
+    for (std::size_t i = 0; i < block_.size(); ++i)
+      if (block_[i] != 0) lastSoundFrame_ = first + static_cast<std::int64_t>(i);
+    if (!stream_.write(first, frames, now)) reopen(heardBefore, first + frames, now);
+    pacer_.wrote(frames, room, now);
+    if (row_.stream.consumer == Consumer::kAtOnce) {
+      // The pipe takes the frames at the rate: the write returns as they are drained.
+      audioFreeAt_ = now + pacer_.framesToCycles(frames);
+    } else if (pacer_.fullAfter(frames, room)) {
+      awaitingRoom_ = true;
+      audioFreeAt_ = now + ms(100);
+    }
+  }
+
+  // Opens the stream again and writes again what it held unheard.
+  void reopen(std::int64_t from, std::int64_t to, Cycles now) {
+    out_.replayMissed = std::max<std::int64_t>(0, from - stream_.heardUpTo());
+    stream_ = SimStream(row_.stream);
+    stream_.write(from, to - from, now);
+  }
+
+  const Row& row_;
+  ToneSynthesiser synth_{kRate, row_.stream.buffer};
+  SoundPacer pacer_{PaceFrames{}};
+  SimStream stream_;
+  Outcome out_;
+  bool broke_ = false;
+  bool spinning_ = false;
+
+  const std::vector<std::pair<std::int16_t, std::uint16_t>> sounds_ = sending();
+  std::vector<std::int64_t> ends_;
+  std::size_t nextSound_ = 0;
+  std::optional<std::int64_t> gate_;  // the main thread's wait for room
+  Cycles mainFreeAt_ = 0;
+  bool waitingIdle_ = false;
+  Cycles idleAt_ = -1;
+  Cycles earDoneAt_ = -1;  // when the ear had heard the last sound
+
+  bool active_ = false;  // the stream is started or being filled
+  Cycles audioFreeAt_ = 0;
+  bool sleeping_ = false;  // woken early by a sound queued
+  bool awaitingRoom_ = false;
+  std::vector<std::int16_t> block_;
+  std::int64_t lastSoundFrame_ = -1;
+};
+
+Outcome runSending(const Row& row) { return Sending(row).run(); }
+
+const StreamBehaviour kFileDevice{Consumer::kAtOnce, 1024, 4096, 0, 0, -1};
+const StreamBehaviour kPulsePlugIn{Consumer::kStrides, 4096, 12288, 4096, 4096, ms(250)};
+const StreamBehaviour kPipeWireQuantum{Consumer::kStrides, 1024, 4096, 1024, 1024, 0};
+// The pulse plug-in on a sink at a desktop's long latency: no delay for the first second and
+// more, and the room freed only as the server's requests arrive, two periods after it took.
+const StreamBehaviour kPulseDesktop{Consumer::kStrides, 4096, 12288, 4096, 4096, -1, ms(170)};
+
+std::vector<Row> rows() {
+  return {
+      {"file device", kFileDevice},
+      {"pulse plug-in", kPulsePlugIn},
+      {"PipeWire quantum", kPipeWireQuantum},
+      {"pulse plug-in at a desktop's latency", kPulseDesktop, 0, -1, 0, -1, 0, true},
+      {"main thread held up 40 ms at the start", kPipeWireQuantum, ms(40)},
+      {"main thread held up 40 ms on the pulse plug-in", kPulsePlugIn, ms(40)},
+      {"underrun and its recovery", kPipeWireQuantum, 0, ms(400), ms(150), -1, 1},
+      {"reopened with the unheard replayed", kPipeWireQuantum, 0, -1, 0, ms(500)},
+  };
+}
+
+TEST(SoundPacer, KeepsTheStreamFedAndTheProgramTwoSoundsAheadOfTheEar) {
+  for (const Row& row : rows()) {
+    const Outcome out = runSending(row);
+    EXPECT_EQ(out.underrunsInSound, row.underruns) << row.name;
+    if (!row.tellsLate) {
+      EXPECT_EQ(out.underruns, row.underruns) << row.name;
+    }
+    if (row.underruns == 0 && row.breaksAt < 0) {
+      EXPECT_EQ(out.paddedBetween, 0) << row.name << ": silence went in between the sounds";
+    }
+    EXPECT_LE(out.mostAhead, 2) << row.name;
+    EXPECT_EQ(out.replayMissed, 0) << row.name;
+  }
+}
+
+TEST(SoundPacer, WaitForIdleReturnsAsTheEarHearsTheLastSound) {
+  for (const Row& row : rows()) {
+    if (row.tellsLate) continue;
+    const Outcome out = runSending(row);
+    EXPECT_GE(out.idleLate, 0) << row.name << ": returned before the ear had it all";
+    EXPECT_LE(out.idleLate, ms(5)) << row.name << ": returned late";
+  }
+}
+
+TEST(SoundPacer, StopsAnIdleStreamAfterATenthOfASecond) {
+  for (const Row& row : rows()) {
+    if (row.tellsLate) continue;
+    const Outcome out = runSending(row);
+    EXPECT_GE(out.stoppedAfterIdle, 0) << row.name << ": never stopped";
+    EXPECT_LE(out.stoppedAfterIdle, ms(100) + ms(25)) << row.name;
+    EXPECT_EQ(out.writesWhileStopped, 0) << row.name;
+  }
+}
+
+}  // namespace
