@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real trainer recording its session (--no-sound --record): the file decodes to the
 # callsigns sent, the labels start on their first samples, a kill -9 leaves a readable file,
-# and an existing file is refused.
+# an existing file is refused, and a refused start leaves no file.
 set -euo pipefail
 bin=$(realpath "$1")
 
@@ -82,4 +82,13 @@ set -e
 grep -q '^dovivod2: s.wav exists' err.txt || fail "stderr: $(cat err.txt)"
 [ ! -s out.txt ] || fail "the terminal was taken over"
 [ "$(sha256sum < s.wav)" = "$before" ] || fail "the existing file was changed"
+# A start refused before the exercise (standard input not a terminal) makes none of the files,
+# so that the next try is not refused for them.
+set +e
+"$bin" --no-sound --history-file h.tsv --record n.wav --record-labels n.txt Calls.ped,0 \
+  < /dev/null > /dev/null 2> err.txt
+status=$?
+set -e
+[ $status -eq 1 ] || fail "a refused start gave status $status"
+for made in h.tsv n.wav n.txt; do [ ! -e $made ] || fail "a refused start left $made"; done
 echo "recording: ok"

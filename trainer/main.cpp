@@ -11,7 +11,6 @@
 
 #include "exercise/exercise.h"
 #include "exercise/history_recorder.h"
-#include "files/history_format.h"
 #include "platform/linux/alsa_tone_device.h"
 #include "platform/linux/history_file.h"
 #include "platform/linux/linux_clock.h"
@@ -47,7 +46,7 @@ int main(int argc, char** argv) {
   std::optional<HistoryRecorder> history;
   if (options.historyFile && namesAnExercise(options)) {
     try {
-      historyFile = std::make_unique<HistoryFile>(*options.historyFile, historyPreamble());
+      historyFile = std::make_unique<HistoryFile>(*options.historyFile);
     } catch (const HistoryFile::OpenFailed& e) {
       std::fprintf(stderr, "dovivod2: %s\n", e.what());
       return kExitError;

@@ -68,24 +68,29 @@ std::string HistoryFile::defaultPath() {
   return base + "/dovivod2/history.tsv";
 }
 
-HistoryFile::HistoryFile(const std::string& path, std::string preamble) : path_(path) {
+HistoryFile::HistoryFile(const std::string& path) : path_(path) {
   if (path.empty()) throw OpenFailed("the history file name is empty");
   makeParents(path);
-  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw OpenFailed("cannot open the history file " + path + ": " + reason());
+  if (openExisting()) return;
+  if (errno != ENOENT) throw OpenFailed("cannot open the history file " + path + ": " + reason());
+  // A new file is made with the first row: a start refused before it leaves none. Whether
+  // it can be made is tried now, so that a refusal is said before the exercise.
+  const int probe = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (probe < 0) throw OpenFailed("cannot open the history file " + path + ": " + reason());
+  ::close(probe);
+  ::unlink(path.c_str());
+}
+
+bool HistoryFile::openExisting() {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd_ < 0) return false;
   struct stat info {};
   if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    throw OpenFailed("the history file " + path + " is not a regular file");
+    throw OpenFailed("the history file " + path_ + " is not a regular file");
   }
-  Lock lock(fd_);
-  if (!writeLocked(preamble, {})) {
-    std::string why = reason();
-    ::close(fd_);
-    fd_ = -1;
-    throw OpenFailed("cannot write the history file " + path + ": " + why);
-  }
+  return true;
 }
 
 HistoryFile::~HistoryFile() {
@@ -99,6 +104,19 @@ std::int64_t HistoryFile::utcMillisNow() {
 }
 
 bool HistoryFile::append(std::string_view preamble, std::string_view lines) {
+  if (fd_ < 0) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    struct stat info {};
+    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
+      errno = EISDIR;
+    }
+    if (fd_ < 0) {
+      failure_ = reason();
+      return false;
+    }
+  }
   Lock lock(fd_);
   if (writeLocked(preamble, lines)) return true;
   failure_ = reason();

@@ -8,7 +8,7 @@
 // The answer history as a file shared by every trainer of the user: opened for appending,
 // each row one write on an O_APPEND descriptor under an exclusive flock, so rows of trainers
 // running at once never interleave. A new (empty) file gets the format line and the header
-// first.
+// first; a file that is not there yet is made with the first row.
 class HistoryFile : public AnswerHistory {
  public:
   // Raised by the constructor with a message naming the file and the reason.
@@ -16,9 +16,9 @@ class HistoryFile : public AnswerHistory {
     using std::runtime_error::runtime_error;
   };
 
-  // Opens `path` for appending, creating it and its missing folders, and writes `preamble`
-  // when the file is empty.
-  HistoryFile(const std::string& path, std::string preamble);
+  // Opens `path` for appending, creating its missing folders; a missing file is only tried
+  // (made and removed at once) and made again by the first append.
+  explicit HistoryFile(const std::string& path);
   ~HistoryFile() override;
   HistoryFile(const HistoryFile&) = delete;
   HistoryFile& operator=(const HistoryFile&) = delete;
@@ -36,6 +36,9 @@ class HistoryFile : public AnswerHistory {
  private:
   // Writes the lines, with the preamble first when the file is empty; the lock is held.
   bool writeLocked(std::string_view preamble, std::string_view lines);
+  // Opens the file when it exists (false with errno otherwise); raises OpenFailed for one
+  // that is not a regular file.
+  bool openExisting();
 
   std::string path_;
   int fd_ = -1;

@@ -30,12 +30,14 @@ struct HistoryFileTest : ::testing::Test {
 
 TEST_F(HistoryFileTest, CreatesFoldersAndWritesThePreambleOnce) {
   const fs::path path = folder / "a" / "b" / "history.tsv";
+  { HistoryFile unused(path); }
+  EXPECT_FALSE(fs::exists(path));  // made only with a first row
   {
-    HistoryFile file(path, "P\n");
+    HistoryFile file(path);
     EXPECT_TRUE(file.append("P\n", "row 1\n"));
   }
   {
-    HistoryFile file(path, "P\n");  // an existing file keeps its preamble
+    HistoryFile file(path);  // an existing file keeps its preamble
     EXPECT_TRUE(file.append("P\n", "row 2\n"));
   }
   EXPECT_EQ(contents(path), "P\nrow 1\nrow 2\n");
@@ -45,7 +47,7 @@ TEST_F(HistoryFileTest, RefusesWhatCannotBeAppendedTo) {
   std::ofstream(folder / "plain") << "x";
   for (const fs::path& path : {folder / "plain" / "history.tsv", folder, fs::path()}) {
     SCOPED_TRACE(path);
-    EXPECT_THROW(HistoryFile(path, "P\n"), HistoryFile::OpenFailed);
+    EXPECT_THROW(HistoryFile{path}, HistoryFile::OpenFailed);
   }
 }
 
@@ -57,7 +59,7 @@ TEST_F(HistoryFileTest, TrainersAppendingAtOnceWriteOnlyWholeRows) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      HistoryFile file(path, "P\n");
+      HistoryFile file(path);
       // Long rows, so that a write split in two would show.
       std::string row = std::string(4000, static_cast<char>('a' + w)) + "\n";
       for (int r = 0; r < kRows; ++r)
