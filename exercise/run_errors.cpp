@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -42,7 +43,11 @@ void Exercise::handleRunError(const RunError& error) {
   console_.setColours(kNormalForeground, kNormalBackground);
   console_.writeText("Errore n.");
   console_.writeIntegerLine(static_cast<std::int16_t>(error.number()));
-  if (!error.detail().empty()) console_.writeLine(error.detail());
+  for (std::string_view rest = error.detail(); !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    console_.writeLine(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
   endNormally(kExitError);
 }
 
