@@ -90,8 +90,9 @@ int runStats(const std::vector<std::string>& args, const StatsSurroundings& surr
       err << "dovivod2-stats: " << path << ": " << warning << "\n";
     });
   }
-  // A history not made yet is no error: there is simply nothing to show.
-  if ((!opened && openError != ENOENT) || in.bad()) {
+  // The default history not made yet is no error: there is simply nothing to show. A file
+  // named on the command line must be there.
+  if ((!opened && (openError != ENOENT || options.historyFile)) || in.bad()) {
     err << "dovivod2-stats: cannot read " << path << ": "
         << std::strerror(!opened && openError ? openError : EIO) << "\n";
     return kStatsExitFailed;
