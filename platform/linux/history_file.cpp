@@ -74,11 +74,13 @@ HistoryFile::HistoryFile(const std::string& path) : path_(path) {
   if (openExisting()) return;
   if (errno != ENOENT) throw OpenFailed("cannot open the history file " + path + ": " + reason());
   // A new file is made with the first row: a start refused before it leaves none. Whether
-  // it can be made is tried now, so that a refusal is said before the exercise.
-  const int probe = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (probe < 0) throw OpenFailed("cannot open the history file " + path + ": " + reason());
-  ::close(probe);
-  ::unlink(path.c_str());
+  // one can be made in its folder is tried now, under a name of its own (another trainer may
+  // be making the file itself), so that a refusal is said before the exercise.
+  std::string probe = path + ".probe-XXXXXX";
+  const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) throw OpenFailed("cannot open the history file " + path + ": " + reason());
+  ::close(fd);
+  ::unlink(probe.c_str());
 }
 
 bool HistoryFile::openExisting() {

@@ -16,8 +16,8 @@ class HistoryFile : public AnswerHistory {
     using std::runtime_error::runtime_error;
   };
 
-  // Opens `path` for appending, creating its missing folders; a missing file is only tried
-  // (made and removed at once) and made again by the first append.
+  // Opens `path` for appending, creating its missing folders; for a missing file, whether
+  // one can be made in its folder is only tried, and the first append makes it.
   explicit HistoryFile(const std::string& path);
   ~HistoryFile() override;
   HistoryFile(const HistoryFile&) = delete;
