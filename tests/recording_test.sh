@@ -22,9 +22,13 @@ start_session() {
   keys 1 5 0 Enter
   waitFor "Press enter to start"
 }
-# One attempt: Enter for it, Enter as the (empty, wrong) answer, read once it is sent.
+# One attempt: Enter for it, Enter as the (empty, wrong) answer, read once it is sent. The
+# answer is typed once the answer input has begun: a key in the pause before the callsign
+# would cut it short, and the sendings would no longer stand half a second apart.
 attempt() {
-  keys Enter Enter
+  keys Enter
+  waitForCursor 11 15
+  keys Enter
   waitFor "Tentativi=  $1 "
 }
 # The samples of a sound file, one a line.

@@ -5,6 +5,7 @@
 #   row N                  row N (from 1), trailing blanks removed
 #   keys KEY...            tmux send-keys
 #   waitFor TEXT           waits up to 15 s for TEXT on the screen; fails with the screen
+#   waitForCursor ROW COL  waits up to 15 s for the cursor there (from 1)
 #   fail MESSAGE           prints the message and the screen and exits 1
 # The caller may set `on_exit` to a command run after the server is gone.
 
@@ -32,3 +33,12 @@ waitFor() {
 }
 # The process id of the program in the pane.
 pane_pid() { tmux -L "$tmux_server" display -p -t "=0:" '#{pane_pid}'; }
+# Waits up to 15 s for the cursor at row $1, column $2 (from 1); fails with the screen.
+waitForCursor() {
+  for _ in $(seq 300); do
+    [ "$(tmux -L "$tmux_server" display -p -t "=0:" '#{cursor_y} #{cursor_x}')" = "$(($1 - 1)) $(($2 - 1))" ] &&
+      return 0
+    sleep 0.05
+  done
+  fail "the cursor never came to row $1, column $2"
+}
