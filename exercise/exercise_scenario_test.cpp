@@ -515,6 +515,10 @@ TEST_F(Scenario, FarnsworthSessionSavesToneAndSpeedButLeavesTheStoredBests) {
     const std::string saved = sim.files.readBytes("zovuvad0.cfg");
     EXPECT_EQ(saved.substr(0, 28), zones({" 760", " 1.81"})) << c.farnsworthCpm;
     EXPECT_EQ(saved.substr(28, 28), c.bests) << c.farnsworthCpm;
+    // Said before the first callsign, on a row of its own that stays.
+    EXPECT_EQ(row(9), c.farnsworthCpm > 0
+                          ? "Con le opzioni scelte i migliori risultati salvati restano come sono"
+                          : "");
     if (c.farnsworthCpm > 0) {
       EXPECT_EQ(saved.substr(56), stored.substr(56));
     } else {

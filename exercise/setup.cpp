@@ -5,6 +5,15 @@
 #include "exercise/number_from_text.h"
 #include "text/upper_ascii.h"
 
+namespace {
+
+// Said under the header when the options in force keep the stored bests as they are.
+constexpr int kRecordsNoticeRow = 9;
+constexpr char kRecordsUntouchedNotice[] =
+    "Con le opzioni scelte i migliori risultati salvati restano come sono";
+
+}  // namespace
+
 void Exercise::prepare() {
   random_.seedFromClock(platform_.clock.timeOfDay());
   // From here on every run-time error reaches handleRunError through run(). Before, only a
@@ -83,4 +92,11 @@ void Exercise::showHeader() {
     console_.writeFormattedLine("Migliore punt.=#######,", bestScore);
   }
   console_.writeLine("Press enter to start");
+  if (keepsRecordsUntouched()) {
+    // On a row that no later screen writes; the cursor goes back where it was.
+    const int row = console_.row(), column = console_.column();
+    console_.moveCursor(kRecordsNoticeRow, 1);
+    console_.writeText(kRecordsUntouchedNotice);
+    console_.moveCursor(row, column);
+  }
 }
