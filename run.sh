@@ -43,7 +43,7 @@ for arg in "$@"; do
     *)
       case $prev in
         --device | --history-file | --tone | --rise | --farnsworth | --record | --record-gap | \
-          --record-labels) ;;
+          --record-labels | --lang) ;;
         *) train "$@" ;;
       esac
       ;;

@@ -38,7 +38,10 @@ void CallsignFile::open(const std::string& callsignPath) {
   if (callsignPath.empty()) throw RunError(52);
   auto file = files_.open(callsignPath, OpenMode::Read);
   const std::uint64_t records = file->length() / kRecordBytes;
-  if (records == 0) throw RunError(62, std::string(kNoWholeRecord) + "\n" + kMakeOneWithMkped);
+  if (records == 0) {
+    throw RunError(62, std::string(kNoWholeRecord) + "\n" + kMakeOneWithMkped,
+                   ErrorReason::kNoWholeRecord);
+  }
   recordCount_ = static_cast<std::int64_t>(
       std::min<std::uint64_t>(records, std::numeric_limits<std::int64_t>::max()));
   file_ = std::move(file);
@@ -73,7 +76,8 @@ std::string CallsignFile::drawCallsign() {
     const std::string callsign = toUpperAscii(slotText(k));
     if (isSendable(callsign)) return callsign;
   }
-  throw RunError(5, "Nessun nominativo trasmissibile nel file dopo 1000 estrazioni");
+  throw RunError(5, "Nessun nominativo trasmissibile nel file dopo 1000 estrazioni",
+                 ErrorReason::kNothingToSend);
 }
 
 void CallsignFile::close() {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +26,7 @@
 
 int main(int argc, char** argv) {
   ignoreWriteSignals();  // a broken sound pipe or a full file is a failing write, not an end
-  const Command command = parseCommandLine({argv + 1, argv + argc});
+  const Command command = parseCommandLine({argv + 1, argv + argc}, std::getenv("DOVIVOD2_LANG"));
   if (command.kind == CommandKind::kHelp) {
     std::fputs(kTrainerHelp, stdout);
     return kExitNormal;
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
     }
     recorder = std::make_unique<SessionRecorder>(*tones, clock, options.toneShape, *recordingFile,
                                                  options.recordGapSeconds);
+    const ExerciseTexts& texts = exerciseTexts(options.language);
+    recorder->setLabelErrorWords({texts.labelError, texts.labelErrors});
   }
   ToneDevice& heard = recorder ? static_cast<ToneDevice&>(*recorder) : *tones;
 
@@ -101,6 +104,10 @@ int main(int argc, char** argv) {
     Exercise exercise(platform);
     exercise.farnsworthCpm = options.farnsworthCpm;
     exercise.callsignObserver = recorder.get();
+    exercise.headCopy = options.headCopy;
+    exercise.dashIsSlash = options.dashIsSlash;
+    exercise.hint = options.hint;
+    exercise.language = options.language;
     if (history) exercise.recordHistoryTo(*history);
     try {
       exercise.run();

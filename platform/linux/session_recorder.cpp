@@ -97,7 +97,7 @@ void SessionRecorder::sendingAnswered(std::string_view callsign, std::string_vie
     const double rate = sampleRate();
     sink_.writeLabel(static_cast<double>(sinkFrameOf(labelStart_)) / rate,
                      static_cast<double>(sinkFrameOf(lastToneEnd_)) / rate,
-                     sendingLabel(callsign, answer, errors));
+                     sendingLabel(callsign, answer, errors, labelWords_));
   }
   labelStart_ = -1;
   labelPending_ = false;
@@ -153,11 +153,12 @@ void SessionRecorder::renderTo(std::int64_t end) {
   }
 }
 
-std::string sendingLabel(std::string_view callsign, std::string_view answer, int errors) {
+std::string sendingLabel(std::string_view callsign, std::string_view answer, int errors,
+                         const LabelErrorWords& words) {
   std::string text(callsign);
   text += ": ";
   // Label tracks are one line of tab-separated fields.
   for (char c : answer) text += static_cast<unsigned char>(c) < ' ' ? '?' : c;
-  text += " (" + std::to_string(errors) + (errors == 1 ? " error)" : " errors)");
+  text += " (" + std::to_string(errors) + " " + (errors == 1 ? words.one : words.other) + ")";
   return text;
 }
