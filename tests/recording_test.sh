@@ -60,7 +60,7 @@ paste <(echo "$starts") <(echo "$labels") | awk '{ d = $1 - $2; if (d > 1 || d <
 
 # Killed in the middle of the second callsign, the file still reads and holds the first, in
 # the sine asked for (keyed hard: the decoder misreads soft edges).
-tmux -L "$tmux_server" kill-server
+tmux_stop
 rm -f status zovuvad0.cfg
 start_session "--tone sine --rise 0 --record k.wav"
 attempt 1
