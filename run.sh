@@ -4,28 +4,47 @@
 #   ./run.sh --no-sound          the same, with the trainer's options
 #   ./run.sh my.ped,0            trains on a callsign file of your own
 # Every answer is kept in the history (--history): build/dovivod2-stats shows the progress.
+# It builds beside itself and trains in the current folder, as the trainer itself does: the
+# settings file lands there, and a callsign file is named from there.
 set -euo pipefail
-cd "$(dirname "$0")"
-scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target dovivod2 dovivod2-mkped
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/scripts/deps.sh"
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$here/build" -j "$(nproc)" --target dovivod2 dovivod2-mkped dovivod2-stats
+bin=$here/build
 
 list=/usr/share/hamradio-files/MASTER.SCP
-callsigns=build/master.ped
-stamp=build/master.ped.sha256
+callsigns=$bin/master.ped
+stamp=$bin/master.ped.sha256
+
+# Where --history keeps the answers, as the trainer finds it.
+case ${XDG_DATA_HOME:-} in
+  /*) history=$XDG_DATA_HOME/dovivod2/history.tsv ;;
+  *) history=$HOME/.local/share/dovivod2/history.tsv ;;
+esac
+# Starts the trainer with the history, unless the options name a history file of their own.
+train() {
+  local keep=--history prev= arg
+  for arg in "$@"; do
+    case $prev in --history-file) history=$arg keep= ;; esac
+    prev=$arg
+  done
+  echo "Your answers are kept in $history; see them with $bin/dovivod2-stats" >&2
+  exec "$bin/dovivod2" $keep "$@"
+}
 
 # Arguments other than the trainer's options (and the values after the options that take
 # one) name the callsign file themselves and go to the trainer unchanged.
 prev=
 for arg in "$@"; do
   case $arg in
-    --help | --version) exec build/dovivod2 "$@" ;;
+    --help | --version) exec "$bin/dovivod2" "$@" ;;
     --*) ;;
     *)
       case $prev in
         --device | --history-file | --tone | --rise | --farnsworth | --record | --record-gap | \
-          --record-labels) ;;
-        *) exec build/dovivod2 --history "$@" ;;
+          --record-labels | --lang) ;;
+        *) train "$@" ;;
       esac
       ;;
   esac
@@ -39,8 +58,8 @@ The contest callsign list $list cannot be read
 
 Make a callsign file from a list of your own (one callsign per line) or from your
 ADIF log, and train on it with 3 errors allowed:
-  build/dovivod2-mkped -o my.ped my-calls.txt my-log.adi
-  ./run.sh my.ped,3
+  $bin/dovivod2-mkped -o my.ped my-calls.txt my-log.adi
+  $here/run.sh my.ped,3
 EOF
   exit 1
 fi
@@ -49,7 +68,7 @@ fi
 # file times, so the content is compared, not the times).
 sum=$(sha256sum <"$list")
 if [ ! -s "$callsigns" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$sum" ]; then
-  build/dovivod2-mkped -o "$callsigns" "$list"
+  "$bin/dovivod2-mkped" -o "$callsigns" "$list"
   echo "$sum" >"$stamp"
 fi
-exec build/dovivod2 --history "$@" "$callsigns,3"
+train "$@" "$callsigns,3"

@@ -1,8 +1,8 @@
 #include "console/number_template.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/run_error.h"
@@ -80,14 +80,18 @@ Decimal decimalOf(std::int16_t value) {
 Decimal decimalOf(float value) {
   Decimal d;
   d.negative = value < 0.0f;
-  // glibc prints the exact binary value; a float has at most 112 significant digits.
+  // The exact binary value (a float has at most 112 significant digits), in the same form
+  // whatever the locale's decimal point.
   char buffer[200];
-  std::snprintf(buffer, sizeof buffer, "%.150e", std::fabs(static_cast<double>(value)));
+  const auto done =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(static_cast<double>(value)),
+                    std::chars_format::scientific, 150);
   std::string all;
   const char* p = buffer;
   for (; *p != 'e'; ++p)
     if (*p != '.') all += *p;
-  int exponent = std::atoi(p + 1);
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), done.ptr, exponent);
   if (all.find_first_not_of('0') == std::string::npos) return d;  // zero
   d.pointPos = exponent + 1;
   d.digits = all.substr(0, kSignificantDigits);

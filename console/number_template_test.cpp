@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <variant>
 
 #include "console/console.h"
 #include "platform/run_error.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/built_locales.h"
 #include "testing/sim_console.h"
 
 namespace {
@@ -78,6 +81,24 @@ TEST(NumberTemplate, RendersEveryTemplateOfTheTrainer) {
         std::visit([&](auto v) { return NumberTemplate::render(c.numberTemplate, v); }, c.value);
     EXPECT_EQ(rendered, c.written) << '"' << c.numberTemplate << "\" with " << show(c.value);
   }
+}
+
+// The user's locale may write numbers with a decimal comma; the templates never do.
+TEST(NumberTemplate, RendersTheSameInADecimalCommaLocale) {
+  BuiltLocales locales({"it_IT"});
+  if (!locales.missing().empty()) GTEST_SKIP() << "cannot build " << locales.missing();
+  ::setenv("LOCPATH", locales.folder().c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "it_IT.UTF-8"), nullptr);
+  const std::string velocity = NumberTemplate::render("Velocita=#### CPM", 300.0f);
+  const std::string best = NumberTemplate::render("Migliore val.=######.##", -999.0f);
+  const std::string points = NumberTemplate::render("Migliore punt.=#######,", 1234.0f);
+  const std::string exponent = NumberTemplate::render("##.##", 1234567.0f);
+  std::setlocale(LC_NUMERIC, "C");
+  ::unsetenv("LOCPATH");
+  EXPECT_EQ(velocity, "Velocita= 300 CPM");
+  EXPECT_EQ(best, "Migliore val.=  -999.00");
+  EXPECT_EQ(points, "Migliore punt.=   1,234");
+  EXPECT_EQ(exponent, "% 1.23E+06");
 }
 
 TEST(NumberTemplate, NoFieldOrAFieldOfMoreThan24PositionsIsError5) {

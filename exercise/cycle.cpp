@@ -209,8 +209,8 @@ std::string Exercise::waitBetweenAttempts() {
 void Exercise::finish() {
   callsignFile_.close();
   SettingsFile settings(platform_.files, maxErrorsText);
-  if (farnsworthCpm > 0) {
-    // Results under other spacing do not mix with the records: the bests go back as read.
+  if (keepsRecordsUntouched()) {
+    // Results under other conditions do not mix with the records: the bests go back as read.
     settings.save(tone, dotTicks, bestEvaluation, bestEvaluation, bestSpeed, bestSpeed, bestScore,
                   bestScore);
   } else {

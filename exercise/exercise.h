@@ -46,6 +46,9 @@ class Exercise {
   // Farnsworth spacing: the characters' own speed in characters per minute, 0 for none.
   // A session with it keeps the stored bests as they are (they were made without it).
   float farnsworthCpm = 0;
+  // Whether the options in force keep the stored bests as they are, so that results made
+  // under them do not mix with the records; the screen says so before the first callsign.
+  bool keepsRecordsUntouched() const { return farnsworthCpm > 0; }
   // Told of every sending of a callsign and its answer; may be null.
   CallsignObserver* callsignObserver = nullptr;
   // Head copy: keys typed while a callsign sounds are thrown away (the bell rings once a

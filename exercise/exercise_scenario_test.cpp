@@ -382,7 +382,7 @@ struct ErrorEnding {
   int row;
   const char* shown;
   const char* callsigns = nullptr;  // the callsign file instead of the usual one
-  const char* detail = "";          // the row under the error number
+  const char* detail = "";          // the rows under the error number, '\n' between them
 };
 
 void PrintTo(const ErrorEnding& c, std::ostream* out) {
@@ -400,7 +400,10 @@ TEST_P(ErrorEndingScenario, ShowsTheNumberAndEndsWithoutAKeyWait) {
   sim.keys.type("z");  // must still be waiting: no key wait after an error
   EXPECT_EQ(run(c.arguments), kExitError);
   EXPECT_EQ(row(c.row), std::string(c.shown));
-  EXPECT_EQ(row(c.row + 1), std::string(c.detail));
+  std::string detail;
+  for (int r = c.row + 1; r <= 25 && !row(r).empty(); ++r)
+    detail += (detail.empty() ? "" : "\n") + row(r);
+  EXPECT_EQ(detail, std::string(c.detail));
   EXPECT_EQ(sim.keys.scriptedLeft(), 1u);
   if (c.settings) {
     EXPECT_EQ(sim.files.readBytes("zovuvad3.cfg"), c.settings);
@@ -424,7 +427,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A callsign file with no whole record is refused with a word of why.
         ErrorEnding{"CallsignFileWithoutAWholeRecord", "Calls.ped,3", nullptr, "\r", 7,
                     "Errore n. 62", "QA1BCD   ",
-                    "Il file dei nominativi non contiene nessun record completo di 80 byte"}),
+                    "Il file dei nominativi non contiene nessun record completo di 80 byte\n"
+                    "dovivod2-mkped lo crea da un elenco di nominativi o da un log ADIF"}),
     [](const ::testing::TestParamInfo<ErrorEnding>& instance) { return instance.param.name; });
 
 TEST_F(Scenario, CtrlCDuringAnAnswerInterruptsWithoutSaving) {
@@ -535,6 +539,10 @@ TEST_F(Scenario, FarnsworthSessionSavesToneAndSpeedButLeavesTheStoredBests) {
     const std::string saved = sim.files.readBytes("zovuvad0.cfg");
     EXPECT_EQ(saved.substr(0, 28), zones({" 760", " 1.81"})) << c.farnsworthCpm;
     EXPECT_EQ(saved.substr(28, 28), c.bests) << c.farnsworthCpm;
+    // Said before the first callsign, on a row of its own that stays.
+    EXPECT_EQ(row(9), c.farnsworthCpm > 0
+                          ? "Con le opzioni scelte i migliori risultati salvati restano come sono"
+                          : "");
     if (c.farnsworthCpm > 0) {
       EXPECT_EQ(saved.substr(56), stored.substr(56));
     } else {

@@ -31,6 +31,8 @@ struct ExerciseTexts {
   const char* bestSpeedHeader;
   const char* bestScoreHeader;
   const char* pressEnterToStart;
+  // Under the header, with options that keep the stored bests as they are.
+  const char* recordsUntouched;
   // --- Attempts ---
   const char* answerErrors;  // "                     Errori=", before the count
   const char* sentSpeed;     // "#### CPM - Massima velocità=", before the best speed

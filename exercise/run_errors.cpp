@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "exercise/exercise.h"
@@ -30,7 +31,11 @@ void Exercise::handleRunError(const RunError& error) {
   console_.writeText(texts().errorNumber);
   console_.writeIntegerLine(static_cast<std::int16_t>(error.number()));
   const std::string detail = detailOf(error);
-  if (!detail.empty()) console_.writeLine(detail);
+  for (std::string_view rest = detail; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    console_.writeLine(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
   endNormally(kExitError);
 }
 

@@ -5,6 +5,13 @@
 #include "exercise/number_from_text.h"
 #include "text/upper_ascii.h"
 
+namespace {
+
+// The row under the header where the options that keep the stored bests say so.
+constexpr int kRecordsNoticeRow = 9;
+
+}  // namespace
+
 void Exercise::prepare() {
   random_.seedFromClock(platform_.clock.timeOfDay());
   // From here on every run-time error reaches handleRunError through run(). Before, only a
@@ -82,4 +89,11 @@ void Exercise::showHeader() {
     console_.writeFormattedLine(texts().bestScoreHeader, bestScore);
   }
   console_.writeLine(texts().pressEnterToStart);
+  if (keepsRecordsUntouched()) {
+    // On a row that no later screen writes; the cursor goes back where it was.
+    const int row = console_.row(), column = console_.column();
+    console_.moveCursor(kRecordsNoticeRow, 1);
+    console_.writeText(texts().recordsUntouched);
+    console_.moveCursor(row, column);
+  }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <span>
+#include <string>
 
 #include "platform/run_error.h"
 #include "text/upper_ascii.h"
@@ -23,6 +24,13 @@ std::int64_t scaledDraw(float u, std::int64_t count) {
   return static_cast<std::int64_t>(s * high + ((s * low) >> 24));
 }
 
+// Said under error 62 when the file is shorter than one record: most often a plain list of
+// callsigns, given as it is.
+constexpr char kNoWholeRecord[] =
+    "Il file dei nominativi non contiene nessun record completo di 80 byte";
+constexpr char kMakeOneWithMkped[] =
+    "dovivod2-mkped lo crea da un elenco di nominativi o da un log ADIF";
+
 }  // namespace
 
 void CallsignFile::open(const std::string& callsignPath) {
@@ -31,7 +39,7 @@ void CallsignFile::open(const std::string& callsignPath) {
   auto file = files_.open(callsignPath, OpenMode::Read);
   const std::uint64_t records = file->length() / kRecordBytes;
   if (records == 0) {
-    throw RunError(62, "Il file dei nominativi non contiene nessun record completo di 80 byte",
+    throw RunError(62, std::string(kNoWholeRecord) + "\n" + kMakeOneWithMkped,
                    ErrorReason::kNoWholeRecord);
   }
   recordCount_ = static_cast<std::int64_t>(

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "platform/run_error.h"
 #include "platform/sim/sim_file_system.h"
@@ -62,8 +63,13 @@ TEST_F(CallsignFileTest, FileWithoutWholeRecordIsRefusedWithADetailLine) {
     FAIL() << "a 40-byte file was accepted";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), 62);
-    EXPECT_FALSE(error.detail().empty());
-    EXPECT_LE(error.detail().size(), 80u);
+    // Lines that fit the screen, the last pointing to the converter.
+    std::istringstream lines(error.detail());
+    int count = 0;
+    std::string line;
+    for (; std::getline(lines, line); ++count) EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_EQ(count, 2);
+    EXPECT_NE(line.find("dovivod2-mkped"), std::string::npos) << line;
   }
 }
 

@@ -31,7 +31,8 @@ enum class ErrorReason {
 // A run-time error of the trainer. Every operation that can fail raises one with its
 // error number (53 "File non trovato", 5 "Chiamata di funzione non lecita", ...); raising it
 // abandons the current step. The exercise has one handler that decides what follows.
-// A few errors carry a line of explanation for the user (`detail`), shown under the number.
+// A few errors carry a line or two of explanation for the user (`detail`, "\n" between the
+// lines), shown under the number.
 class RunError : public std::exception {
  public:
   explicit RunError(int number, std::string detail = {}, ErrorReason reason = ErrorReason::kNone,

@@ -67,8 +67,11 @@ class PacedCapture {
     using Clock = std::chrono::steady_clock;
     const double bytesPerSecond = rate_ * 2.0;
     // Paced against a deadline that restarts from now after a pause, as a sound card that
-    // was stopped plays on from where it is, not at speed to make up for the pause.
+    // was stopped plays on from where it is, not at speed to make up for the pause. While
+    // sound flows the deadline keeps its own pace: a reader woken late (every core busy)
+    // drains what it owes at once, as a card's clock never falls behind the wall clock.
     Clock::time_point due = Clock::now();
+    bool flowing = false;
     char buffer[4096];
     for (;;) {
       if (stop_) return;
@@ -83,12 +86,14 @@ class PacedCapture {
       if (got > 0) {
         bytes_.insert(bytes_.end(), buffer, buffer + got);
         received_ = bytes_.size();
-        due = std::max(due, now) +
+        due = (flowing ? due : now) +
               std::chrono::duration_cast<Clock::duration>(
                   std::chrono::duration<double>(static_cast<double>(got) / bytesPerSecond));
+        flowing = true;
       } else if (got == 0 && !bytes_.empty()) {
         return;  // the writer closed the device
       } else {
+        flowing = false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     }

@@ -48,7 +48,10 @@ start_pulse() {
     >"$dir/server.log" 2>&1 </dev/null &
   echo $! >"$dir/server.pids"
   printf '%s\n' "PULSE_SERVER=unix:$dir/native" "XDG_RUNTIME_DIR=$dir" "HOME=$dir" >"$dir/env"
-  PULSE_SERVER=unix:$dir/native wait_for pactl info || { echo "pulseaudio did not start"; exit 1; }
+  # The client in the server's folder too: with the user's own HOME and runtime folder,
+  # libpulse makes a cookie there and a runtime folder in /tmp that nobody removes.
+  PULSE_SERVER=unix:$dir/native XDG_RUNTIME_DIR=$dir HOME=$dir wait_for pactl info ||
+    { echo "pulseaudio did not start"; exit 1; }
 }
 
 start_pipewire() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package made from a build folder: it holds both programs and their man pages,
-# names the runtime libraries it needs, and its programs run from a scratch root.
+# The Debian package made from a build folder: it holds the programs and their man pages,
+# names the runtime libraries it needs, its programs run from a scratch root, and lintian
+# (where installed) finds no error in it.
 # Usage: tests/package_test.sh BUILD_FOLDER
 set -euo pipefail
 build=$(realpath "$1")
@@ -28,4 +29,12 @@ for page in dovivod2 dovivod2-mkped dovivod2-stats; do
   [ -f "$file" ] || file="$file.gz"
   MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^NAME" || fail "man -l $page shows no NAME section"
 done
-echo "package $(basename "$deb"): the programs and man pages run from the scratch root"
+# What a Debian upload would be refused for, where lintian is installed.
+lintian_says=
+if command -v lintian >/dev/null; then
+  lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+  lintian_says=", lintian finds no error"
+fi
+[ -f "$root/usr/share/doc/dovivod2/copyright" ] || fail "no copyright file"
+echo "package $(basename "$deb"): the programs and man pages run from the scratch root$lintian_says"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real trainer recording its session (--no-sound --record): the file decodes to the
 # callsigns sent, the labels start on their first samples, a kill -9 leaves a readable file,
-# and an existing file is refused.
+# an existing file is refused, and a refused start leaves no file.
 set -euo pipefail
 bin=$(realpath "$1")
 
@@ -22,9 +22,13 @@ start_session() {
   keys 1 5 0 Enter
   waitFor "Press enter to start"
 }
-# One attempt: Enter for it, Enter as the (empty, wrong) answer, read once it is sent.
+# One attempt: Enter for it, Enter as the (empty, wrong) answer, read once it is sent. The
+# answer is typed once the answer input has begun: a key in the pause before the callsign
+# would cut it short, and the sendings would no longer stand half a second apart.
 attempt() {
-  keys Enter Enter
+  keys Enter
+  waitForCursor 11 15
+  keys Enter
   waitFor "Tentativi=  $1 "
 }
 # The samples of a sound file, one a line.
@@ -56,7 +60,7 @@ paste <(echo "$starts") <(echo "$labels") | awk '{ d = $1 - $2; if (d > 1 || d <
 
 # Killed in the middle of the second callsign, the file still reads and holds the first, in
 # the sine asked for (keyed hard: the decoder misreads soft edges).
-tmux -L "$tmux_server" kill-server
+tmux_stop
 rm -f status zovuvad0.cfg
 start_session "--tone sine --rise 0 --record k.wav"
 attempt 1
@@ -82,4 +86,13 @@ set -e
 grep -q '^dovivod2: s.wav exists' err.txt || fail "stderr: $(cat err.txt)"
 [ ! -s out.txt ] || fail "the terminal was taken over"
 [ "$(sha256sum < s.wav)" = "$before" ] || fail "the existing file was changed"
+# A start refused before the exercise (standard input not a terminal) makes none of the files,
+# so that the next try is not refused for them.
+set +e
+"$bin" --no-sound --history-file h.tsv --record n.wav --record-labels n.txt Calls.ped,0 \
+  < /dev/null > /dev/null 2> err.txt
+status=$?
+set -e
+[ $status -eq 1 ] || fail "a refused start gave status $status"
+for made in h.tsv n.wav n.txt; do [ ! -e $made ] || fail "a refused start left $made"; done
 echo "recording: ok"

@@ -419,6 +419,23 @@ TEST(SoundServer, EachPlugInGetsThePeriodItPlaysBestWith) {
   }
 }
 
+// A private server and its clients keep to the server's folder: nothing lands in the user's
+// home (libpulse's cookie, and the runtime folder in /tmp it links to from there).
+TEST(SoundServer, APrivateServerLeavesTheUsersHomeAlone) {
+  ScratchFolder home("sound-home");
+  const char* saved = std::getenv("HOME");
+  const std::string savedHome = saved ? saved : "";
+  ::setenv("HOME", home.folder().c_str(), 1);
+  {
+    PrivateSoundServer server(Kind::kPulse);
+    if (saved) ::setenv("HOME", savedHome.c_str(), 1);
+    if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+    ASSERT_EQ(server.problem(), "");
+  }
+  if (saved) ::setenv("HOME", savedHome.c_str(), 1);
+  EXPECT_EQ(home.names(), std::vector<std::string>{});
+}
+
 TEST(SoundServer, NoServerRunningGivesAMessageAtOnce) {
   ScratchFolder run("sound-none");
   run.write("calls.ped", callsignFile());

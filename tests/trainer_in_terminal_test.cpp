@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "files/history_format.h"
+#include "testing/built_locales.h"
 #include "testing/scratch_folder.h"
 #include "testing/tmux_session.h"
 
@@ -144,6 +145,29 @@ void driveTo(TrainerRun& trainer, Stage stage) {
   if (stage == Stage::Answer) return;
   tmux.tmux("send-keys -t =t: t e s t Enter");
   ASSERT_TRUE(tmux.waitForText(kBetweenCallsigns)) << tmux.screen();
+}
+
+// In locales that write a decimal comma the numbers keep their one form, on the screen and
+// read from the settings file: only the character type comes from the user's locale.
+TEST(TrainerInTerminal, NumbersKeepTheirFormInDecimalCommaLocales) {
+  if (!fs::exists(DOVIVOD2_BINARY)) GTEST_SKIP() << "no trainer binary built";
+  BuiltLocales locales({"it_IT", "de_DE", "tr_TR"});
+  if (!locales.missing().empty()) GTEST_SKIP() << "cannot build " << locales.missing();
+  for (const char* locale : {"it_IT.UTF-8", "de_DE.UTF-8", "tr_TR.UTF-8"}) {
+    TrainerRun trainer("LOCPATH=" + shellQuoted(locales.folder()) + " LANG=" + locale);
+    // Read at the first Enter: no saved speed, best evaluation, speed and score.
+    std::ofstream(trainer.run.path + "/zovuvad3.cfg", std::ios::binary)
+        << " 800          0             -12.5         218.4         1234          \r\n";
+    driveTo(trainer, Stage::SpeedQuestion);
+    if (HasFatalFailure()) return;
+    trainer.tmux.tmux("send-keys -t =t: 3 0 0 Enter");
+    EXPECT_TRUE(trainer.tmux.waitForLine("  Velocita= 300 CPM")) << locale << "\n"
+                                                                 << trainer.tmux.screen();
+    EXPECT_TRUE(
+        trainer.tmux.showsLine("  Suono= 800 Migliore val.=   -12.50 Migliore vel.= 218 CPM"))
+        << locale << "\n"
+        << trainer.tmux.screen();
+  }
 }
 
 // A signal at each stage of an exercise gives the terminal back, prints the last screen and

@@ -1,6 +1,7 @@
 #include "trainer/trainer_options.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,12 +58,17 @@ const char kTrainerHelp[] =
 
 namespace {
 
-// The whole text as a finite number, or nothing.
+// The whole text as a decimal number («125», «2.5», «.5»), or nothing: no sign, exponent,
+// hexadecimal or blanks.
 std::optional<double> numberIn(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(value)) return std::nullopt;
+  const std::size_t point = text.find('.');
+  const std::string digits =
+      point == std::string::npos ? text : text.substr(0, point) + text.substr(point + 1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
@@ -72,15 +78,36 @@ std::optional<double> numberInRange(const std::string& text, double low, double 
   return value;
 }
 
-// A speed in characters per minute, or in words per minute with "wpm" (PARIS: 5 characters).
-std::optional<double> characterSpeedIn(const std::string& text) {
-  const std::string wpm = "wpm";
-  if (text.size() > wpm.size() && text.compare(text.size() - wpm.size(), wpm.size(), wpm) == 0) {
-    std::optional<double> words = numberIn(text.substr(0, text.size() - wpm.size()));
+// Whether `text` ends in `unit`, in any case; the unit is then cut off.
+bool cutUnit(std::string& text, const std::string& unit) {
+  if (text.size() <= unit.size()) return false;
+  for (std::size_t i = 0; i < unit.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[text.size() - unit.size() + i]);
+    if (std::tolower(c) != unit[i]) return false;
+  }
+  text.resize(text.size() - unit.size());
+  return true;
+}
+
+// A speed in characters per minute, with or without "cpm", or in words per minute with "wpm"
+// (PARIS: 5 characters).
+std::optional<double> characterSpeedIn(std::string text) {
+  if (cutUnit(text, "wpm")) {
+    std::optional<double> words = numberIn(text);
     if (!words) return std::nullopt;
     return *words * 5;
   }
+  cutUnit(text, "cpm");
   return numberIn(text);
+}
+
+// The trainer's own options: none of them may follow the callsign argument.
+bool isTrainerOption(const std::string& word) {
+  for (const char* name :
+       {"--device", "--no-sound", "--tone", "--rise", "--farnsworth", "--record", "--record-gap",
+        "--record-labels", "--history", "--history-file", "--lang", "--help", "--version"})
+    if (word == name) return true;
+  return false;
 }
 
 bool isSoundFileName(const std::string& path) {
@@ -115,6 +142,8 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
   TrainerOptions& options = command.options;
   std::optional<double> rise;
   bool recordGapGiven = false;
+  bool historyGiven = false;
+  bool historyFileGiven = false;
   std::optional<Language> language;
   const auto refuse = [&](const std::string& message) {
     command.usageError = message;
@@ -128,6 +157,7 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
       continue;
     }
     if (name == "--history") {
+      historyGiven = true;
       options.historyFile = HistoryFile::defaultPath();
       continue;
     }
@@ -150,6 +180,7 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
       if (!language) return refuse("--lang must be it or en, not '" + value + "'");
     } else if (name == "--history-file") {
       if (value.empty()) return refuse("--history-file needs a file name");
+      historyFileGiven = true;
       options.historyFile = value;
     } else if (name == "--tone") {
       if (value == "square") {
@@ -182,6 +213,13 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
       options.recordLabelsPath = value;
     }
   }
+  // The words after the callsign argument are the exercise's, with their blanks; one of the
+  // trainer's options there was surely meant for the trainer.
+  for (std::size_t after = i; after < args.size(); ++after)
+    if (isTrainerOption(args[after]))
+      return refuse("option " + args[after] + " must come before CALLSIGNFILE,MAXERRORS");
+  if (historyGiven && historyFileGiven)
+    return refuse("--history and --history-file FILE name two histories; give one");
   if (options.recordPath.empty() && (recordGapGiven || !options.recordLabelsPath.empty()))
     return refuse(std::string(recordGapGiven ? "--record-gap" : "--record-labels") +
                   " needs --record FILE");

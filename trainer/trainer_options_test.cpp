@@ -37,6 +37,11 @@ TEST(TrainerOptions, SoundOptionsAndTheirDefaults) {
        5,
        125,
        "tone=sine,rise=5,farns=125"},
+      // Units in any case, "cpm" as well as none.
+      {{"--farnsworth", "25WPM", "a.ped,3"}, Waveform::kSquare, 0, 125, "farns=125"},
+      {{"--farnsworth", "125cpm", "a.ped,3"}, Waveform::kSquare, 0, 125, "farns=125"},
+      {{"--farnsworth", "12.5Wpm", "a.ped,3"}, Waveform::kSquare, 0, 62.5, "farns=62.5"},
+      {{"--rise", ".5", "a.ped,3"}, Waveform::kSquare, 0.5, 0, "tone=square,rise=0.5"},
   };
   for (const Case& c : cases) {
     const Command command = parseCommandLine(c.args);
@@ -115,20 +120,62 @@ TEST(TrainerOptions, RecordingOptions) {
 
 TEST(TrainerOptions, BadValuesAreRefusedWithTheOptionNamed) {
   const std::vector<std::string> cases[] = {
-      {"--tone", "triangle", "a.ped,3"},  {"--rise", "21", "a.ped,3"},
-      {"--rise", "-1", "a.ped,3"},        {"--rise", "5ms", "a.ped,3"},
-      {"--rise", "nan", "a.ped,3"},       {"--farnsworth", "49", "a.ped,3"},
-      {"--farnsworth", "301", "a.ped,3"}, {"--farnsworth", "61wpm", "a.ped,3"},
-      {"--farnsworth", "wpm", "a.ped,3"}, {"--record", "s.mp3", "a.ped,3"},
-      {"--record", "wav", "a.ped,3"},     {"--record", "s.wav", "--record-gap", "-1", "a.ped,3"},
-      {"--record-gap", "1", "a.ped,3"},   {"--record-labels", "s.txt", "a.ped,3"},
-      {"--history-file", "", "a.ped,3"},  {"--tone"},
+      {"--tone", "triangle", "a.ped,3"},
+      {"--rise", "21", "a.ped,3"},
+      {"--rise", "-1", "a.ped,3"},
+      {"--rise", "5ms", "a.ped,3"},
+      {"--rise", "nan", "a.ped,3"},
+      {"--farnsworth", "49", "a.ped,3"},
+      {"--farnsworth", "301", "a.ped,3"},
+      {"--farnsworth", "61wpm", "a.ped,3"},
+      {"--farnsworth", "wpm", "a.ped,3"},
+      {"--record", "s.mp3", "a.ped,3"},
+      {"--record", "wav", "a.ped,3"},
+      {"--record", "s.wav", "--record-gap", "-1", "a.ped,3"},
+      {"--record-gap", "1", "a.ped,3"},
+      {"--record-labels", "s.txt", "a.ped,3"},
+      {"--history-file", "", "a.ped,3"},
+      {"--tone"},
+      // Numbers are decimal only.
+      {"--farnsworth", "0x80", "a.ped,3"},
+      {"--farnsworth", "1e2", "a.ped,3"},
+      {"--farnsworth", " 100", "a.ped,3"},
+      {"--farnsworth", "+100", "a.ped,3"},
+      {"--farnsworth", "100.5.1", "a.ped,3"},
+      {"--farnsworth", "cpmcpm", "a.ped,3"},
+      {"--rise", "0x5", "a.ped,3"},
+      {"--rise", ".", "a.ped,3"},
+      {"--record", "s.wav", "--record-gap", "inf", "a.ped,3"},
+      {"--history", "--history-file", "h.tsv", "a.ped,3"},
+      {"--history-file", "h.tsv", "--history", "a.ped,3"},
   };
   for (const auto& args : cases) {
     const Command command = parseCommandLine(args);
     ASSERT_TRUE(command.usageError) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     EXPECT_NE(command.usageError->find(args[0]), std::string::npos) << *command.usageError;
   }
+}
+
+// The words after the callsign argument go to the exercise as they are, unless one of them is
+// an option of the trainer's: then the command line is refused, not trained on.
+TEST(TrainerOptions, OptionsAfterTheCallsignArgumentAreRefused) {
+  const std::vector<std::string> refused[] = {
+      {"x.ped,0", "--tone", "sine", "--record", "x.wav"},
+      {"x.ped,3", "--no-sound"},
+      {"--no-sound", "x.ped,3", "--history"},
+      {"x.ped,", "3", "--help"},
+      {"x.ped,3", "--lang", "en"},
+  };
+  for (const auto& args : refused) {
+    const Command command = parseCommandLine(args);
+    ASSERT_TRUE(command.usageError) << args[1];
+    EXPECT_NE(command.usageError->find("must come before CALLSIGNFILE,MAXERRORS"),
+              std::string::npos)
+        << *command.usageError;
+  }
+  const Command spaced = parseCommandLine({"--no-sound", "x.ped,", "3", "-x", "--"});
+  ASSERT_FALSE(spaced.usageError) << *spaced.usageError;
+  EXPECT_EQ(spaced.options.arguments, (std::vector<std::string>{"x.ped,", "3", "-x", "--"}));
 }
 
 TEST(TrainerOptions, HelpNamesEveryOption) {

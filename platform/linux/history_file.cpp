@@ -96,36 +96,56 @@ std::string HistoryFile::defaultPath() {
 HistoryFile::HistoryFile(const std::string& path, std::string preamble) : path_(path) {
   if (path.empty()) throw OpenFailed("the history file name is empty");
   makeParents(path);
+  if (openFile(false)) {
+    auto refuse = [&](const std::string& why) {
+      ::close(fd_);
+      fd_ = -1;
+      throw OpenFailed(why);
+    };
+    Lock lock(fd_, kOpeningWait);
+    if (readable_ && !beginsWith(preamble, lock.held())) {
+      const std::string firstLine = preamble.substr(0, preamble.find('\n'));
+      refuse("the file " + path + " is not an answer history of this trainer (it does not " +
+             "begin with \"" + firstLine + "\" and its column names); no rows are added to it");
+    }
+    // Without the lock, the first row writes the preamble.
+    if (lock.held() && !writeLocked(preamble, {})) {
+      refuse("cannot write the history file " + path + ": " + reason());
+    }
+    return;
+  }
+  if (errno != ENOENT) throw OpenFailed("cannot open the history file " + path + ": " + reason());
+  // A new file is made with the first row: a start refused before it leaves none. Whether
+  // one can be made in its folder is tried now, under a name of its own (another trainer may
+  // be making the file itself), so that a refusal is said before the exercise.
+  std::string probe = path + ".probe-XXXXXX";
+  const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) throw OpenFailed("cannot open the history file " + path + ": " + reason());
+  ::close(fd);
+  ::unlink(probe.c_str());
+}
+
+bool HistoryFile::openFile(bool create) {
   // Read too, for its first lines and its last byte (a file the user may only write to is
   // appended to unseen). Without O_NONBLOCK a FIFO would block the open.
-  const int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
-  fd_ = ::open(path.c_str(), O_RDWR | flags, 0644);
+  const int flags = O_APPEND | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0);
+  readable_ = true;
+  fd_ = ::open(path_.c_str(), O_RDWR | flags, 0644);
   if (fd_ < 0 && errno == EACCES) {
-    fd_ = ::open(path.c_str(), O_WRONLY | flags, 0644);
+    fd_ = ::open(path_.c_str(), O_WRONLY | flags, 0644);
     readable_ = false;
   }
   if (fd_ < 0 && errno == ENXIO)
-    throw OpenFailed("the history file " + path + " is not a regular file");
-  if (fd_ < 0) throw OpenFailed("cannot open the history file " + path + ": " + reason());
-  auto refuse = [&](const std::string& why) {
+    throw OpenFailed("the history file " + path_ + " is not a regular file");
+  if (fd_ < 0) return false;
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    throw OpenFailed(why);
-  };
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
-    refuse("the history file " + path + " is not a regular file");
+    throw OpenFailed("the history file " + path_ + " is not a regular file");
+  }
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-  Lock lock(fd_, kOpeningWait);
-  if (readable_ && !beginsWith(preamble, lock.held())) {
-    const std::string firstLine = preamble.substr(0, preamble.find('\n'));
-    refuse("the file " + path + " is not an answer history of this trainer (it does not " +
-           "begin with \"" + firstLine + "\" and its column names); no rows are added to it");
-  }
-  // Without the lock, the first row writes the preamble.
-  if (lock.held() && !writeLocked(preamble, {})) {
-    refuse("cannot write the history file " + path + ": " + reason());
-  }
+  return true;
 }
 
 bool HistoryFile::beginsWith(std::string_view preamble, bool whole) {
@@ -172,6 +192,17 @@ std::int64_t HistoryFile::utcMillisNow() {
 }
 
 HistoryFile::Outcome HistoryFile::append(std::string_view preamble, std::string_view lines) {
+  if (fd_ < 0) {
+    try {
+      if (!openFile(true)) {
+        failure_ = reason();
+        return Outcome::kFailed;
+      }
+    } catch (const OpenFailed&) {
+      failure_ = "it is not a regular file";
+      return Outcome::kFailed;
+    }
+  }
   Lock lock(fd_, kAnswerWait);
   if (!lock.held()) {
     failure_ = "the file is locked by another program";

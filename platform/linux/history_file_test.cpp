@@ -35,6 +35,8 @@ struct HistoryFileTest : ::testing::Test {
 
 TEST_F(HistoryFileTest, CreatesFoldersAndWritesThePreambleOnce) {
   const fs::path path = folder / "a" / "b" / "history.tsv";
+  { HistoryFile unused(path, "P\n"); }
+  EXPECT_FALSE(fs::exists(path));  // made only with a first row
   {
     HistoryFile file(path, "P\n");
     EXPECT_EQ(file.append("P\n", "row 1\n"), kWritten);
@@ -50,7 +52,7 @@ TEST_F(HistoryFileTest, RefusesWhatCannotBeAppendedTo) {
   std::ofstream(folder / "plain") << "x";
   for (const fs::path& path : {folder / "plain" / "history.tsv", folder, fs::path()}) {
     SCOPED_TRACE(path);
-    EXPECT_THROW(HistoryFile(path, "P\n"), HistoryFile::OpenFailed);
+    EXPECT_THROW((HistoryFile{path, "P\n"}), HistoryFile::OpenFailed);
   }
 }
 
@@ -122,6 +124,7 @@ TEST_F(HistoryFileTest, RefusesSpecialFilesAtOnce) {
 // busy at once, writing nothing; once it lets go, the rows go in.
 TEST_F(HistoryFileTest, AHistoryLockedByAnotherProgramIsBusyNotWaitedFor) {
   const fs::path path = folder / "history.tsv";
+  std::ofstream(path) << "P\n";  // a history of earlier sessions
   HistoryFile file(path, "P\n");
   const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(other, 0);

@@ -117,7 +117,9 @@ void defineKey(const char* sequence, int code) {
 }
 
 void setUpLocale() {
-  std::setlocale(LC_ALL, "");
+  // The character type alone comes from the environment: numbers on the screen and in the
+  // files keep their one form («218.4», «1,234») whatever the user's locale writes.
+  std::setlocale(LC_CTYPE, "");
   // ncursesw shows and reads "à" and "è" only with a UTF-8 character type.
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }

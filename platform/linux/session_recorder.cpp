@@ -50,7 +50,9 @@ void SessionRecorder::enqueue(std::int16_t frequency, std::uint16_t steps) {
   } else {
     const std::int64_t end = synth_.queuedEnd();
     const Cycles endTime = runStartTime_ + cyclesFor(end - runStartFrame_);
-    if (now > endTime + kPauseAfter) {
+    // A sending queued after the queue's end begins where it really begins, however soon (a
+    // key in the pause before it cuts the pause short).
+    if (now > endTime + (sendingBegins_ ? 0 : kPauseAfter)) {
       // The queue ran dry: the last fall and the silence of the pause, then a new run.
       const std::int64_t resume = end + framesFor(now - endTime);
       renderTo(resume);
@@ -61,6 +63,7 @@ void SessionRecorder::enqueue(std::int16_t frequency, std::uint16_t steps) {
       renderTo(end);
     }
   }
+  sendingBegins_ = false;
   // Rendering stands where the new sound begins.
   const std::int64_t start = synth_.renderedFrames();
   const std::int64_t end = synth_.enqueue(frequency, steps);
@@ -86,6 +89,7 @@ void SessionRecorder::stopAll() {
 }
 
 void SessionRecorder::sendingStarts() {
+  sendingBegins_ = true;
   labelPending_ = true;
   labelStart_ = -1;
 }

@@ -28,7 +28,8 @@ class RecordingSink {
 // sound card's or the silent one) and renders the same sounds, with the same synthesiser
 // and shape, into a sink. Sounds that follow each other without a pause make one run on the
 // step grid, sample for sample as the sound card plays them; a sound queued after the queue
-// has run dry starts a new run after the silence really spent. Silences longer than the gap
+// has run dry (by half a second, or at all for a sending's first) starts a new run after the
+// silence really spent. Silences longer than the gap
 // are shortened to it (only silence is ever cut; a gap of 0 keeps them whole). As the
 // observer of the callsigns it labels each sending from its first tone's first sample to its
 // last tone's end, and commits the sink after every answer.
@@ -98,6 +99,7 @@ class SessionRecorder : public ToneDevice, public CallsignObserver {
   std::vector<std::int16_t> block_;
   std::vector<std::int16_t> kept_;
 
+  bool sendingBegins_ = false;     // the next sound queued is a sending's first
   bool labelPending_ = false;      // the first tone of a sending is still to come
   std::int64_t labelStart_ = -1;   // the synthesiser's frames of the sending's first tone
   std::int64_t lastToneEnd_ = -1;  // and of the end of the last tone queued

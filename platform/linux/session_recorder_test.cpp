@@ -94,7 +94,8 @@ TEST(SessionRecorder, LongSilencesAreShortenedToTheGapAndOnlySilenceIsCut) {
     double gapSeconds;
     double answerSeconds;
   };
-  for (Case c : {Case{2, 9}, Case{0.5, 3}, Case{0, 4}}) {
+  // The last: the next sending soon after (a key cut the pause short), kept apart as heard.
+  for (Case c : {Case{2, 9}, Case{0.5, 3}, Case{0, 4}, Case{0, 0.3}}) {
     RecordedSession session(c.gapSeconds);
     session.send("K", 1.092f, c.answerSeconds);
     const std::size_t firstSounds = session.sim.tones.log().size();

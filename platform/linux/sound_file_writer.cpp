@@ -35,44 +35,27 @@ std::string refusal(const std::string& path, int error) {
   return path + " cannot be created (" + std::strerror(error) + ")";
 }
 
+// Whether `path` could be created now: made and removed at once, so that a start refused
+// later leaves nothing behind. 0, or the errno of the failure.
+int creationError(const std::string& path) {
+  const int fd = createNew(path);
+  if (fd < 0) return errno;
+  ::close(fd);
+  ::unlink(path.c_str());
+  return 0;
+}
+
 }  // namespace
 
 SoundFileWriter::SoundFileWriter(const std::string& path, unsigned sampleRate,
                                  const std::string& labelsPath)
-    : path_(path) {
-  const int format = formatFor(path);
-  if (format == 0) throw RecordingRefused(path + ": not a .wav, .flac or .ogg file");
-  int labelsFd = -1;
+    : path_(path), labelsPath_(labelsPath), sampleRate_(sampleRate), format_(formatFor(path)) {
+  if (format_ == 0) throw RecordingRefused(path + ": not a .wav, .flac or .ogg file");
   if (!labelsPath.empty()) {
-    labelsFd = createNew(labelsPath);
-    if (labelsFd < 0) throw RecordingRefused(refusal(labelsPath, errno));
+    if (const int error = creationError(labelsPath))
+      throw RecordingRefused(refusal(labelsPath, error));
   }
-  const int fd = createNew(path);
-  if (fd < 0) {
-    const int error = errno;
-    if (labelsFd >= 0) {
-      ::close(labelsFd);
-      ::unlink(labelsPath.c_str());
-    }
-    throw RecordingRefused(refusal(path, error));
-  }
-  SF_INFO info{};
-  info.samplerate = static_cast<int>(sampleRate);
-  info.channels = 1;
-  info.format = format;
-  sound_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-  if (!sound_) {
-    const std::string why = sf_strerror(nullptr);
-    ::close(fd);
-    ::unlink(path.c_str());
-    if (labelsFd >= 0) {
-      ::close(labelsFd);
-      ::unlink(labelsPath.c_str());
-    }
-    throw RecordingRefused(path + " cannot be written (" + why + ")");
-  }
-  if (labelsFd >= 0) labels_ = ::fdopen(labelsFd, "w");
-  commit();  // a valid, empty file from the start
+  if (const int error = creationError(path)) throw RecordingRefused(refusal(path, error));
 }
 
 SoundFileWriter::~SoundFileWriter() {
@@ -80,25 +63,70 @@ SoundFileWriter::~SoundFileWriter() {
   if (labels_) std::fclose(labels_);
 }
 
+bool SoundFileWriter::open() {
+  if (sound_) return true;
+  if (!failure_.empty()) return false;
+  int labelsFd = -1;
+  if (!labelsPath_.empty()) {
+    labelsFd = createNew(labelsPath_);
+    if (labelsFd < 0) {
+      fail(refusal(labelsPath_, errno));
+      return false;
+    }
+  }
+  const int fd = createNew(path_);
+  if (fd < 0) {
+    const int error = errno;
+    if (labelsFd >= 0) {
+      ::close(labelsFd);
+      ::unlink(labelsPath_.c_str());
+    }
+    fail(refusal(path_, error));
+    return false;
+  }
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(sampleRate_);
+  info.channels = 1;
+  info.format = format_;
+  sound_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+  if (!sound_) {
+    const std::string why = sf_strerror(nullptr);
+    ::close(fd);
+    ::unlink(path_.c_str());
+    if (labelsFd >= 0) {
+      ::close(labelsFd);
+      ::unlink(labelsPath_.c_str());
+    }
+    fail(path_ + " cannot be written (" + why + ")");
+    return false;
+  }
+  if (labelsFd >= 0) labels_ = ::fdopen(labelsFd, "w");
+  return true;
+}
+
 void SoundFileWriter::fail(const std::string& what) {
   if (failure_.empty()) failure_ = "the recording " + path_ + " stopped: " + what;
 }
 
 void SoundFileWriter::writeFrames(std::span<const std::int16_t> frames) {
-  if (!failure_.empty() || frames.empty()) return;
+  if (!failure_.empty() || frames.empty() || !open()) return;
   const auto count = static_cast<sf_count_t>(frames.size());
   if (sf_write_short(sound_, frames.data(), count) != count) fail(sf_strerror(sound_));
 }
 
 void SoundFileWriter::writeLabel(double startSeconds, double endSeconds, std::string_view text) {
-  if (!labels_ || !failure_.empty()) return;
+  if (!failure_.empty() || !open() || !labels_) return;
   if (std::fprintf(labels_, "%.6f\t%.6f\t%.*s\n", startSeconds, endSeconds,
                    static_cast<int>(text.size()), text.data()) < 0)
     fail(std::string("labels: ") + std::strerror(errno));
 }
 
 void SoundFileWriter::commit() {
-  if (!failure_.empty()) return;
-  sf_command(sound_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+  if (!failure_.empty() || !sound_) return;
+  // Only a WAV header can be brought up to date in the middle of the file: in an Ogg file
+  // each update would begin a new logical stream (that no reader takes) and leak the
+  // encoder's state, and libsndfile writes a FLAC file's length only when it closes it.
+  if ((format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV)
+    sf_command(sound_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
   if (labels_ && std::fflush(labels_) != 0) fail(std::string("labels: ") + std::strerror(errno));
 }

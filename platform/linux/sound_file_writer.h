@@ -18,13 +18,18 @@ class RecordingRefused : public std::runtime_error {
 // extension names (.wav, .flac or .ogg), and an optional label track of tab-separated start,
 // end and text, as sound editors import it.
 //
-// Both files are created new; an existing one is refused and never touched. After each
-// commit the sound file's header describes every frame written, so that a program killed
-// at any moment leaves a file that plays. A failing write stops the recording, not the
-// trainer: failure() then says why.
+// Both files are created new, with the first sound: a session that never sends one leaves
+// none. An existing file is refused at construction and never touched. What a program
+// killed at any moment leaves plays, and holds, by the format: a WAV file every frame up to
+// the last commit (its header is brought up to date then); a FLAC file every frame but the
+// last block of 4096 (85 ms), with its length left unknown in the header; an Ogg file every
+// Ogg page written, all but the last seconds (one page holds up to 255 Vorbis packets: at
+// most 5.5 s at 48 kHz, 6 s at 44.1 kHz). A
+// failing write stops the recording, not the trainer: failure() then says why.
 class SoundFileWriter : public RecordingSink {
  public:
-  // Raises RecordingRefused when a file exists or cannot be created.
+  // Raises RecordingRefused when a file exists or cannot be created (tried, and removed at
+  // once).
   SoundFileWriter(const std::string& path, unsigned sampleRate, const std::string& labelsPath);
   ~SoundFileWriter() override;
   SoundFileWriter(const SoundFileWriter&) = delete;
@@ -39,8 +44,13 @@ class SoundFileWriter : public RecordingSink {
 
  private:
   void fail(const std::string& what);
+  // Creates both files, once; false when the recording has stopped.
+  bool open();
 
   std::string path_;
+  std::string labelsPath_;
+  unsigned sampleRate_;
+  int format_;  // libsndfile's
   sf_private_tag* sound_ = nullptr;
   std::FILE* labels_ = nullptr;
   std::string failure_;

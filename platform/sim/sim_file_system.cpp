@@ -72,8 +72,9 @@ class FaultyFile : public File {
 SimFileSystem::SimFileSystem() : root_(makeTempDirectory()), posix_(root_) {}
 
 SimFileSystem::~SimFileSystem() {
-  for (const std::string& name : listing()) ::unlink((root_ + "/" + name).c_str());
-  ::rmdir(root_.c_str());
+  // Folders too: a scenario may keep its callsign file in one.
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
 }
 
 void SimFileSystem::maybeFail(Operation operation, const std::string& path, std::size_t) {

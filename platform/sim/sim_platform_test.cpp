@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 TEST(SilentToneDevice, PlaysBackToBackAndLetsTheProgramRunTwoSoundsAhead) {
@@ -83,6 +85,18 @@ TEST(SimClock, TimeOfDayFollowsVirtualTime) {
   EXPECT_EQ(t.minutes, 0);
   EXPECT_EQ(t.seconds, 0);
   EXPECT_EQ(t.hundredths, 0);
+}
+
+TEST(SimFileSystem, RemovesItsFolderWithEverythingInIt) {
+  std::string folder;
+  {
+    SimFileSystem files;
+    folder = files.directory();
+    std::filesystem::create_directory(folder + "/lists");  // as a scenario keeps its list
+    files.writeBytes("lists/Calls.ped", "QA1BCD");
+    files.writeBytes("zovuvad3.cfg", " 800");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
 }
 
 }  // namespace

@@ -108,7 +108,10 @@ int runStats(const std::vector<std::string>& args, const StatsSurroundings& surr
   std::optional<HistoryInput> input;
   try {
     input.emplace(path);
-    // A history not made yet is no error: there is simply nothing to show.
+    // The default history not made yet is no error: there is simply nothing to show. A file
+    // named on the command line must be there.
+    if (input->missing() && options.historyFile)
+      throw HistoryInputError("cannot read " + path + ": " + std::strerror(ENOENT));
     input->read(warn, [&](const HistoryRow& row) {
       SessionTally& tally = tallies.of(row.session);
       const bool first = tally.rows() == 0;

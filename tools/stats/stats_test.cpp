@@ -271,7 +271,11 @@ TEST(StatsRun, NoHistoryTornLinesAndRefusals) {
   const std::string torn = fixtureHistory();
   const std::string tornPath = scratch.write("torn.tsv", torn.substr(0, torn.size() - 20));
   const Case cases[] = {
-      {{"--history-file", scratch.path("missing.tsv")}, 0, "Nessun esercizio registrato\n"},
+      // Only the default history may be missing: one named is an error.
+      {{}, 0, "Nessun esercizio registrato\n"},
+      {{"--history-file", scratch.path("missing.tsv")},
+       1,
+       "missing.tsv: No such file or directory"},
       {{"--history-file", scratch.write("empty.tsv", historyPreamble())},
        0,
        "Nessun esercizio registrato\n"},
@@ -284,7 +288,7 @@ TEST(StatsRun, NoHistoryTornLinesAndRefusals) {
   for (const Case& c : cases) {
     std::ostringstream out, err;
     EXPECT_EQ(runStats(c.args, {scratch.path("default.tsv"), 0, 80, true}, out, err), c.status)
-        << c.args[0];
+        << (c.args.empty() ? "" : c.args[0]);
     EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
     if (c.status == 0 && std::string(c.err).find("skipped") != std::string::npos) {
       const std::string warnings = err.str(), csv = out.str();
