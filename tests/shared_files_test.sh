@@ -10,7 +10,7 @@ bin=$(realpath "$1")
 source "$(dirname "$0")/tmux_driver.sh"
 
 work=$(mktemp -d)
-on_exit='kill $holder 2>/dev/null || true; rm -rf "$work"'
+on_exit='[ -n "$holder" ] && pkill -P "$holder" 2>/dev/null; kill $holder 2>/dev/null || true; rm -rf "$work"'
 holder=
 cd "$work"
 printf '%-12s    %-12s    %-12s    %-12s    %-12s    ' TEST TEST TEST TEST TEST > Calls.ped
@@ -68,11 +68,11 @@ tmux_server=$tmux_server-history  # a server of its own: the old one may still b
 # and the end says what was not recorded.
 tmux_start "cd '$work' && '$bin' --no-sound --history-file h.tsv Calls.ped,3 2>h-err; echo \$? > h-status; sleep 60"
 waitFor "Programma per trasmettere nominativi casuali"
-[ -s h.tsv ] || fail "no history made at the start"
-cp h.tsv h-before
-flock -x h.tsv sleep 60 &
+# The history is made with the first answer; the holder makes it first.
+flock -x h.tsv sleep 60 </dev/null >/dev/null 2>&1 &
 holder=$!
 sleep 0.3
+cp h.tsv h-before
 keys Enter
 waitFor "la confermi"
 keys s i Enter
