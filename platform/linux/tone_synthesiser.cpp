@@ -33,6 +33,7 @@ std::int64_t ToneSynthesiser::enqueue(std::int16_t frequency, std::uint16_t step
     s.period = (kCyclesPerSecond / frequency) * sampleRate_;
   }
   queuedEnd_ = s.endFrame;
+  queuedStart_ = s.startFrame;
   if (s.endFrame <= s.startFrame) return s.endFrame;
   if (!shape_.isPlain()) {
     // The edges of the tone before, whose fall has not begun (the run goes on), are fitted

@@ -64,6 +64,8 @@ class ToneSynthesiser {
   // The frame at which the last queued sound ends (at most renderedFrames() once it has been
   // rendered, or when nothing was ever queued).
   std::int64_t queuedEnd() const { return queuedEnd_; }
+  // The frame at which the last queued sound starts.
+  std::int64_t queuedStart() const { return queuedStart_; }
   // Frames of queued sound not yet rendered. The fall of a shaped tone past the end of the
   // queue is not counted: it waits for what follows (it is rendered with the silence after).
   std::int64_t framesLeft() const { return queuedEnd_ > rendered_ ? queuedEnd_ - rendered_ : 0; }
@@ -96,6 +98,7 @@ class ToneSynthesiser {
   std::deque<Sound> queue_;
   std::int64_t rendered_ = 0;
   std::int64_t queuedEnd_ = 0;
+  std::int64_t queuedStart_ = 0;
   bool inRun_ = false;
   std::int64_t runStartFrame_ = 0;
   std::int64_t runSteps_ = 0;
