@@ -31,7 +31,7 @@ std::string Exercise::runAttempt() {
     if (attempts % 3 == 0) attemptTone = add16(tone, -40);
     if (attempts % 5 == 0) attemptTone = add16(tone, 40);
     writeTone(attemptTone);
-    if (callsignObserver) callsignObserver->sendingStarts();
+    if (callsignObserver) callsignObserver->sendingStarts(attempts, rep);
     keyer_.sendCallsign(callsign, attemptTone, dotTicks, farnsworthCpm);
 
     console_.moveCursor(11, 15);
@@ -157,8 +157,9 @@ std::string Exercise::waitBetweenAttempts() {
 void Exercise::finish() {
   callsignFile_.close();
   SettingsFile settings(platform_.files, maxErrorsText);
-  if (farnsworthCpm > 0) {
-    // Results under other spacing do not mix with the records: the bests go back as read.
+  if (keepsBests()) {
+    // Results under other spacing or through a band do not mix with the records: the bests go back
+    // as read.
     settings.save(tone, dotTicks, bestEvaluation, bestEvaluation, bestSpeed, bestSpeed, bestScore,
                   bestScore);
   } else {
@@ -185,5 +186,6 @@ void Exercise::recordAnswer(int rep, std::int16_t errors, bool final, std::optio
   record.enterAt = enterAt_;
   record.firstKeyAt = keyTimes_.firstKeyAt();
   record.lastToneEndAt = toneWatch_.lastToneEndsAt();
+  if (callsignObserver) record.band = callsignObserver->sendingMet();
   history_->record(record);
 }

@@ -44,8 +44,14 @@ class Exercise {
   // Farnsworth spacing: the characters' own speed in characters per minute, 0 for none.
   // A session with it keeps the stored bests as they are (they were made without it).
   float farnsworthCpm = 0;
+  // The callsigns come through band conditions (noise, fading, crashes): the stored bests
+  // are kept as they are too.
+  bool bandConditions = false;
   // Told of every sending of a callsign and its answer; may be null.
   CallsignObserver* callsignObserver = nullptr;
+
+  // Whether the session's results stand apart from the stored bests, which it leaves as read.
+  bool keepsBests() const { return farnsworthCpm > 0 || bandConditions; }
 
   // --- Speed, pitch and the stored bests (set by prepare) ---
   std::int16_t tone = kDefaultTone;

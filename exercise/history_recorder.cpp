@@ -41,5 +41,6 @@ void HistoryRecorder::record(const AnswerRecord& answer) {
   row.rtMs = millisBetween(answer.lastToneEndAt, answer.enterAt);
   row.firstMs = millisBetween(answer.lastToneEndAt, answer.firstKeyAt);
   row.opts = options_;
-  failed_ = !history_.append(historyPreamble(), historyLine(row));
+  if (withBand_) row.band = answer.band;
+  failed_ = !history_.append(historyPreamble(withBand_), historyLine(row));
 }

@@ -24,15 +24,22 @@ struct AnswerRecord {
   Cycles enterAt = 0;
   std::optional<Cycles> firstKeyAt;
   std::optional<Cycles> lastToneEndAt;
+  // What band conditions did to the sending; empty without them.
+  std::string band;
 };
 
 // Turns the exercise's answers into rows of the answer history. After a failed write it
 // records nothing more and keeps the reason for the report after the exercise.
 class HistoryRecorder {
  public:
-  // `options` names the opt-in options in force ("-" for none), for every row.
-  HistoryRecorder(AnswerHistory& history, long processId, std::string options)
-      : history_(history), processId_(processId), options_(std::move(options)) {}
+  // `options` names the opt-in options in force ("-" for none), for every row; `withBand`
+  // adds the column of what band conditions did to each callsign.
+  HistoryRecorder(AnswerHistory& history, long processId, std::string options,
+                  bool withBand = false)
+      : history_(history),
+        processId_(processId),
+        options_(std::move(options)),
+        withBand_(withBand) {}
 
   // The attempt cycle begins: a new session on the list at `callsignPath`.
   void startSession(std::string_view callsignPath, std::string_view maxErrorsText);
@@ -44,6 +51,7 @@ class HistoryRecorder {
   AnswerHistory& history_;
   long processId_;
   std::string options_;
+  bool withBand_;
   std::string session_;
   std::string list_;
   std::string maxErrors_;

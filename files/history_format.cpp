@@ -41,12 +41,13 @@ int hexDigit(char c) {
 
 }  // namespace
 
-std::string historyPreamble() {
+std::string historyPreamble(bool withBand) {
   std::string text = std::string(kHistoryMagic) + "\n";
   for (const char* name : kColumns) {
     if (name != kColumns[0]) text += '\t';
     text += name;
   }
+  if (withBand) text += "\tband";
   return text + "\n";
 }
 
@@ -83,6 +84,7 @@ std::string historyLine(const HistoryRow& row) {
                                 row.opts.empty() ? "-" : escapeField(row.opts)};
   std::string line = fields[0];
   for (std::size_t k = 1; k < std::size(fields); ++k) line += '\t' + fields[k];
+  if (row.band) line += '\t' + (row.band->empty() ? "-" : escapeField(*row.band));
   return line + "\n";
 }
 
@@ -170,6 +172,7 @@ std::vector<HistoryRow> readHistory(std::istream& in,
     row.rtMs = numberIn<std::int64_t>(text("rt_ms"));
     row.firstMs = numberIn<std::int64_t>(text("first_ms"));
     row.opts = unescapeField(text("opts"));
+    if (column.count("band")) row.band = unescapeField(text("band"));
     rows.push_back(std::move(row));
   }
   return rows;

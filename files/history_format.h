@@ -33,11 +33,15 @@ struct HistoryRow {
   std::optional<std::int64_t> rtMs;     // end of the last tone heard to Enter
   std::optional<std::int64_t> firstMs;  // end of the last tone to the first key
   std::string opts = "-";
+  // What band conditions did to the callsign («g_min=-14.2,g_mean=-1.1,crash=2», "-" for
+  // nothing); a column only of sessions with band conditions.
+  std::optional<std::string> band;
 };
 
-// The first two lines of a new file: the format line and the header.
-std::string historyPreamble();
-// One row with its line end.
+// The first two lines of a new file: the format line and the header, with the band column
+// for a session with band conditions.
+std::string historyPreamble(bool withBand = false);
+// One row with its line end; with the band column when the row has one.
 std::string historyLine(const HistoryRow& row);
 
 // The text of trainer bytes for a field: backslash as "\\", control bytes and every byte

@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +26,34 @@
 #include "platform/linux/terminating_signals.h"
 #include "trainer/trainer_options.h"
 
+namespace {
+
+// Tells the recording and the sound card alike of every sending; what a sending met is the
+// recording's where there is one (the same band, mixed the same way).
+class SendingFanOut : public CallsignObserver {
+ public:
+  SendingFanOut(CallsignObserver* first, CallsignObserver* second)
+      : first_(first ? first : second), second_(first ? second : nullptr) {}
+  // The observer to give the exercise: null when nobody listens.
+  CallsignObserver* observer() { return second_ ? this : first_; }
+
+  void sendingStarts(int attempt, int rep) override {
+    first_->sendingStarts(attempt, rep);
+    second_->sendingStarts(attempt, rep);
+  }
+  void sendingAnswered(std::string_view callsign, std::string_view answer, int errors) override {
+    first_->sendingAnswered(callsign, answer, errors);
+    second_->sendingAnswered(callsign, answer, errors);
+  }
+  std::string sendingMet() const override { return first_->sendingMet(); }
+
+ private:
+  CallsignObserver* first_;
+  CallsignObserver* second_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ignoreWriteSignals();  // a broken sound pipe or a full file is a failing write, not an end
   const Command command = parseCommandLine({argv + 1, argv + argc});
@@ -39,7 +69,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dovivod2: %s\nTry 'dovivod2 --help'.\n", command.usageError->c_str());
     return kExitUsage;
   }
-  const TrainerOptions& options = command.options;
+  TrainerOptions options = command.options;
+  if (options.band.on && !options.seedGiven) {
+    // A new band every session, its seed in the history to hear it again.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    options.band.seed = static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+                        static_cast<std::uint64_t>(now.tv_nsec);
+  }
 
   // The history is opened before anything else is taken over, so a refusal is a plain
   // message on the terminal as it was.
@@ -47,12 +84,14 @@ int main(int argc, char** argv) {
   std::optional<HistoryRecorder> history;
   if (options.historyFile && namesAnExercise(options)) {
     try {
-      historyFile = std::make_unique<HistoryFile>(*options.historyFile, historyPreamble());
+      historyFile =
+          std::make_unique<HistoryFile>(*options.historyFile, historyPreamble(options.band.on));
     } catch (const HistoryFile::OpenFailed& e) {
       std::fprintf(stderr, "dovivod2: %s\n", e.what());
       return kExitError;
     }
-    history.emplace(*historyFile, static_cast<long>(::getpid()), historyOptionsText(options));
+    history.emplace(*historyFile, static_cast<long>(::getpid()), historyOptionsText(options),
+                    options.band.on);
   }
 
   LinuxClock clock;
@@ -60,7 +99,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<ToneDevice> tones;
   if (options.sound && namesAnExercise(options)) {
     try {
-      tones = openSoundDevice(options.device, clock, options.toneShape);
+      tones = openSoundDevice(options.device, clock, options.toneShape, options.band);
     } catch (const SoundUnavailable& e) {
       std::fprintf(stderr,
                    "dovivod2: no usable sound device (%s).\n"
@@ -89,9 +128,13 @@ int main(int argc, char** argv) {
       return kExitError;
     }
     recorder = std::make_unique<SessionRecorder>(*tones, clock, options.toneShape, *recordingFile,
-                                                 options.recordGapSeconds);
+                                                 options.recordGapSeconds, rate, options.band,
+                                                 bandOptionsText(options));
   }
   ToneDevice& heard = recorder ? static_cast<ToneDevice&>(*recorder) : *tones;
+  // The sound card's band and the recording's follow the same sendings.
+  auto* card = dynamic_cast<AlsaToneDevice*>(tones.get());
+  SendingFanOut sendings(recorder.get(), options.band.on ? card : nullptr);
 
   int status = kExitError;
   try {
@@ -101,7 +144,8 @@ int main(int argc, char** argv) {
     Platform platform{terminal, terminal, heard, clock, files, process};
     Exercise exercise(platform);
     exercise.farnsworthCpm = options.farnsworthCpm;
-    exercise.callsignObserver = recorder.get();
+    exercise.bandConditions = options.band.on;
+    exercise.callsignObserver = sendings.observer();
     if (history) exercise.recordHistoryTo(*history);
     try {
       exercise.run();

@@ -1,6 +1,7 @@
 #include "trainer/trainer_options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,18 @@ const char kTrainerHelp[] =
     "  --record-labels FILE.txt\n"
     "                 with --record: a label track of every callsign sent (start, end\n"
     "                 and text in seconds, tab-separated, as sound editors import it)\n"
+    "  --band LEVEL   copy through a band: 0 off, 1 quiet (+20 dB), 2 normal (+10 dB,\n"
+    "                 slow fading), 3 busy (+6 dB, fading, crashes), 4 contest (+3 dB),\n"
+    "                 5 poor (0 dB, fast fading, flutter, heavy crashes); the tones are\n"
+    "                 sines, and the best results of the settings file are left as they are\n"
+    "  --snr DB       signal to noise in the receiver's bandwidth, -10 to 30 (default: 10)\n"
+    "  --bandwidth HZ the receiver filter, 100 to 2400 (default: 500)\n"
+    "  --qsb HZ       fading, its spread 0.05 to 2 Hz\n"
+    "  --qsb-depth D  how deep the fading goes, 0 to 1 (default: 1)\n"
+    "  --flutter HZ   flutter on a third of the callsigns, 3 to 30 Hz\n"
+    "  --qrn LEVEL    static crashes, 0 to 3\n"
+    "  --seed N       the band's random seed, to hear a session again (default: the clock)\n"
+    "  --band-always  the band sounds while you type too, as in a receiver\n"
     "  --history      record every answer in $XDG_DATA_HOME/dovivod2/history.tsv\n"
     "                 (~/.local/share/dovivod2/history.tsv); see dovivod2-stats\n"
     "  --history-file FILE  record every answer in FILE\n"
@@ -75,6 +88,45 @@ std::optional<double> characterSpeedIn(const std::string& text) {
   return numberIn(text);
 }
 
+// The band's options with a number, their ranges and how a refusal names them.
+struct BandRange {
+  const char* name;
+  double low, high;
+  bool whole;
+  const char* text;
+};
+constexpr BandRange kBandRanges[] = {
+    {"--band", 0, 5, true, "a level of 0 to 5"},
+    {"--snr", -10, 30, false, "-10 to 30 dB"},
+    {"--bandwidth", 100, 2400, false, "100 to 2400 Hz"},
+    {"--qsb", 0.05, 2, false, "0.05 to 2 Hz"},
+    {"--qsb-depth", 0, 1, false, "0 to 1"},
+    {"--flutter", 3, 30, false, "3 to 30 Hz"},
+    {"--qrn", 0, 3, true, "a level of 0 to 3"},
+};
+
+std::optional<std::uint64_t> seedIn(const std::string& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno == ERANGE) return std::nullopt;
+  return value;
+}
+
+bool isBandOption(const std::string& name) {
+  for (const BandRange& r : kBandRanges)
+    if (name == r.name) return true;
+  return false;
+}
+
+const BandRange& bandRange(const std::string& name) {
+  for (const BandRange& r : kBandRanges)
+    if (name == r.name) return r;
+  return kBandRanges[0];
+}
+
 bool isSoundFileName(const std::string& path) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
@@ -107,6 +159,10 @@ Command parseCommandLine(const std::vector<std::string>& args) {
   TrainerOptions& options = command.options;
   std::optional<double> rise;
   bool recordGapGiven = false;
+  bool toneGiven = false;
+  int level = 0;
+  std::optional<double> snr, bandwidth, qsb, qsbDepth, flutter, qrn;
+  bool always = false;
   const auto refuse = [&](const std::string& message) {
     command.usageError = message;
     return command;
@@ -122,9 +178,14 @@ Command parseCommandLine(const std::vector<std::string>& args) {
       options.historyFile = HistoryFile::defaultPath();
       continue;
     }
+    if (name == "--band-always") {
+      always = true;
+      continue;
+    }
     const bool takesValue = name == "--device" || name == "--history-file" || name == "--tone" ||
                             name == "--rise" || name == "--farnsworth" || name == "--record" ||
-                            name == "--record-gap" || name == "--record-labels";
+                            name == "--record-gap" || name == "--record-labels" ||
+                            name == "--seed" || isBandOption(name);
     if (!takesValue) return refuse("unknown option " + name);
     if (i + 1 >= args.size()) return refuse("option " + name + " needs a value");
     const std::string& value = args[++i];
@@ -132,7 +193,25 @@ Command parseCommandLine(const std::vector<std::string>& args) {
       options.device = value;
     } else if (name == "--history-file") {
       options.historyFile = value;
+    } else if (name == "--seed") {
+      std::optional<std::uint64_t> seed = seedIn(value);
+      if (!seed) return refuse("--seed must be a whole number of 0 to 2^64-1, not '" + value + "'");
+      options.band.seed = *seed;
+      options.seedGiven = true;
+    } else if (isBandOption(name)) {
+      const BandRange& range = bandRange(name);
+      std::optional<double> number = numberInRange(value, range.low, range.high);
+      if (number && range.whole && *number != std::floor(*number)) number.reset();
+      if (!number) return refuse(name + " must be " + range.text + ", not '" + value + "'");
+      if (name == "--band") level = static_cast<int>(*number);
+      if (name == "--snr") snr = number;
+      if (name == "--bandwidth") bandwidth = number;
+      if (name == "--qsb") qsb = number;
+      if (name == "--qsb-depth") qsbDepth = number;
+      if (name == "--flutter") flutter = number;
+      if (name == "--qrn") qrn = number;
     } else if (name == "--tone") {
+      toneGiven = true;
       if (value == "square") {
         options.toneShape.waveform = ToneShape::Waveform::kSquare;
       } else if (value == "sine") {
@@ -166,6 +245,30 @@ Command parseCommandLine(const std::vector<std::string>& args) {
   if (options.recordPath.empty() && (recordGapGiven || !options.recordLabelsPath.empty()))
     return refuse(std::string(recordGapGiven ? "--record-gap" : "--record-labels") +
                   " needs --record FILE");
+  // The band: a level's conditions, each changed by its own option.
+  const std::uint64_t seed = options.band.seed;
+  BandConditions& band = options.band;
+  band = bandLevel(level);
+  band.seed = seed;
+  band.on = level > 0 || snr || bandwidth || qsb || flutter || qrn;
+  if (snr) band.snrDb = *snr;
+  if (bandwidth) band.bandwidthHz = *bandwidth;
+  if (qsb) band.qsbHz = *qsb;
+  if (qsbDepth) band.qsbDepth = *qsbDepth;
+  if (flutter) band.flutterHz = *flutter;
+  if (qrn) band.qrn = static_cast<int>(*qrn);
+  band.always = always;
+  if (!band.on && (options.seedGiven || always))
+    return refuse(std::string(always ? "--band-always" : "--seed") +
+                  " needs a band condition (--band LEVEL, --snr, --qsb, --flutter or --qrn)");
+  if (qsbDepth && band.qsbHz == 0)
+    return refuse("--qsb-depth needs fading (--qsb or --band 2 to 5)");
+  if (band.on) {
+    // A receiver makes sines; a square wave is no sound of a band.
+    if (toneGiven && options.toneShape.waveform == ToneShape::Waveform::kSquare)
+      return refuse("--tone square cannot go with band conditions: a receiver sounds sines");
+    options.toneShape.waveform = ToneShape::Waveform::kSine;
+  }
   const bool sine = options.toneShape.waveform == ToneShape::Waveform::kSine;
   options.toneShape.riseMs = rise.value_or(sine ? 5.0 : 0.0);
   options.arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
@@ -184,6 +287,23 @@ std::string soundOptionsText(const TrainerOptions& options) {
   return text;
 }
 
+std::string bandOptionsText(const TrainerOptions& options) {
+  const BandConditions& band = options.band;
+  if (!band.on) return {};
+  std::string text;
+  const auto add = [&](const std::string& item) { text += (text.empty() ? "" : ",") + item; };
+  if (band.level > 0) add("band=" + std::to_string(band.level));
+  add("snr=" + plainNumber(band.snrDb));
+  if (band.bandwidthHz != 500) add("bw=" + plainNumber(band.bandwidthHz));
+  if (band.qsbHz > 0) add("qsb=" + plainNumber(band.qsbHz));
+  if (band.qsbHz > 0 && band.qsbDepth != 1) add("depth=" + plainNumber(band.qsbDepth));
+  if (band.flutterHz > 0) add("flutter=" + plainNumber(band.flutterHz));
+  if (band.qrn > 0) add("qrn=" + std::to_string(band.qrn));
+  if (band.always) add("always");
+  add("seed=" + std::to_string(band.seed));
+  return text;
+}
+
 bool namesAnExercise(const TrainerOptions& options) {
   for (const std::string& a : options.arguments)
     if (a.find(',') != std::string::npos) return true;
@@ -196,5 +316,7 @@ std::string historyOptionsText(const TrainerOptions& options) {
   if (!options.sound) add("no-sound");
   const std::string sound = soundOptionsText(options);
   if (!sound.empty()) add(sound.c_str());
+  const std::string band = bandOptionsText(options);
+  if (!band.empty()) add(band.c_str());
   return text.empty() ? "-" : text;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/band.h"
 #include "platform/linux/tone_synthesiser.h"
 
 struct TrainerOptions {
@@ -21,6 +22,10 @@ struct TrainerOptions {
   std::string recordPath;
   double recordGapSeconds = 2;
   std::string recordLabelsPath;
+  // --band and its fine options: the band the callsigns come through (off unless a
+  // condition is given). Without --seed the seed is drawn when the exercise starts.
+  BandConditions band;
+  bool seedGiven = false;
   // Where every typed answer is recorded: set by --history (the default file) or
   // --history-file FILE; empty (no history) otherwise.
   std::optional<std::string> historyFile;
@@ -46,6 +51,8 @@ bool namesAnExercise(const TrainerOptions& options);
 // The options that change what is heard, as «tone=sine,rise=5,farns=125»; empty when the
 // trainer sounds as it always does.
 std::string soundOptionsText(const TrainerOptions& options);
+// The band conditions in force, as «band=3,snr=6,qsb=0.3,qrn=1,seed=123»; empty without.
+std::string bandOptionsText(const TrainerOptions& options);
 // The opt-in options in force that change what is trained, for the history's opts column:
 // their names joined by commas, "-" when there are none.
 std::string historyOptionsText(const TrainerOptions& options);

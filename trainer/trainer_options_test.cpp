@@ -90,6 +90,29 @@ TEST(TrainerOptions, BadValuesAreRefusedWithTheOptionNamed) {
       {"--record-gap", "1", "a.ped,3"},
       {"--record-labels", "s.txt", "a.ped,3"},
       {"--tone"},
+      {"--band", "6", "a.ped,3"},
+      {"--band", "2.5", "a.ped,3"},
+      {"--snr", "31", "a.ped,3"},
+      {"--snr", "-10.5", "a.ped,3"},
+      {"--bandwidth", "99", "a.ped,3"},
+      {"--bandwidth", "2401", "a.ped,3"},
+      {"--qsb", "0.04", "a.ped,3"},
+      {"--qsb", "2.1", "a.ped,3"},
+      {"--qsb-depth", "1.1", "--qsb", "1", "a.ped,3"},
+      {"--qsb-depth", "0.5", "a.ped,3"},
+      {"--qsb-depth", "0.5", "--band", "1", "a.ped,3"},
+      {"--flutter", "2.9", "a.ped,3"},
+      {"--flutter", "31", "a.ped,3"},
+      {"--qrn", "4", "a.ped,3"},
+      {"--qrn", "1.5", "a.ped,3"},
+      {"--seed", "-1", "--band", "1", "a.ped,3"},
+      {"--seed", "12x", "--band", "1", "a.ped,3"},
+      {"--seed", "18446744073709551616", "--band", "1", "a.ped,3"},
+      {"--seed", "5", "a.ped,3"},
+      {"--band-always", "a.ped,3"},
+      {"--band-always", "--band", "0", "a.ped,3"},
+      {"--tone", "square", "--band", "3", "a.ped,3"},
+      {"--tone", "square", "--snr", "5", "a.ped,3"},
   };
   for (const auto& args : cases) {
     const Command command = parseCommandLine(args);
@@ -98,9 +121,54 @@ TEST(TrainerOptions, BadValuesAreRefusedWithTheOptionNamed) {
   }
 }
 
+TEST(TrainerOptions, BandLevelsAndTheirFineOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* text;  // bandOptionsText, empty when the band is off
+  };
+  const Case cases[] = {
+      {{"a.ped,3"}, ""},
+      {{"--band", "0", "a.ped,3"}, ""},
+      {{"--band", "1", "--seed", "7", "a.ped,3"}, "band=1,snr=20,seed=7"},
+      {{"--band", "3", "--seed", "123456789", "a.ped,3"},
+       "band=3,snr=6,qsb=0.3,qrn=1,seed=123456789"},
+      {{"--band", "5", "--seed", "18446744073709551615", "a.ped,3"},
+       "band=5,snr=0,qsb=1,flutter=10,qrn=3,seed=18446744073709551615"},
+      {{"--band", "2", "--snr", "-10", "--qsb-depth", "0.25", "--band-always", "--seed", "0",
+        "a.ped,3"},
+       "band=2,snr=-10,qsb=0.2,depth=0.25,always,seed=0"},
+      {{"--qrn", "2", "--seed", "1", "a.ped,3"}, "snr=10,qrn=2,seed=1"},
+      {{"--bandwidth", "250", "--seed", "1", "a.ped,3"}, "snr=10,bw=250,seed=1"},
+      {{"--band", "0", "--flutter", "30", "--qsb", "0.05", "--seed", "1", "a.ped,3"},
+       "snr=10,qsb=0.05,flutter=30,seed=1"},
+  };
+  for (const Case& c : cases) {
+    const Command command = parseCommandLine(c.args);
+    ASSERT_FALSE(command.usageError) << c.text << ": " << *command.usageError;
+    const TrainerOptions& o = command.options;
+    EXPECT_EQ(bandOptionsText(o), c.text);
+    EXPECT_EQ(o.band.on, *c.text != '\0') << c.text;
+    // With a condition the tones are sines with 5 ms edges.
+    const bool on = o.band.on;
+    EXPECT_EQ(o.toneShape.waveform, on ? Waveform::kSine : Waveform::kSquare) << c.text;
+    EXPECT_EQ(o.toneShape.riseMs, on ? 5 : 0) << c.text;
+  }
+  const Command band = parseCommandLine({"--band", "4", "--seed", "3", "a.ped,3"});
+  EXPECT_EQ(band.options.band.snrDb, 3);
+  EXPECT_EQ(band.options.band.qsbHz, 0.5);
+  EXPECT_EQ(band.options.band.qrn, 2);
+  EXPECT_EQ(band.options.band.seed, 3u);
+  EXPECT_TRUE(band.options.seedGiven);
+  EXPECT_EQ(historyOptionsText(
+                parseCommandLine({"--no-sound", "--band", "1", "--seed", "9", "a.ped,3"}).options),
+            "no-sound,tone=sine,rise=5,band=1,snr=20,seed=9");
+  EXPECT_FALSE(parseCommandLine({"--band", "2", "a.ped,3"}).options.seedGiven);
+}
+
 TEST(TrainerOptions, HelpNamesEveryOption) {
-  for (const char* option :
-       {"--tone", "--rise", "--farnsworth", "--record ", "--record-gap", "--record-labels"})
+  for (const char* option : {"--tone", "--rise", "--farnsworth", "--record ", "--record-gap",
+                             "--record-labels", "--band ", "--snr", "--bandwidth", "--qsb ",
+                             "--qsb-depth", "--flutter", "--qrn", "--seed", "--band-always"})
     EXPECT_NE(std::string(kTrainerHelp).find(option), std::string::npos) << option;
 }
 

@@ -68,14 +68,16 @@ bool playsThroughPulseAudio(snd_pcm_t* pcm) {
 
 }  // namespace
 
-AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape)
-    : deviceName_(deviceName), clock_(clock) {
+AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape,
+                               const BandConditions& band)
+    : deviceName_(deviceName), clock_(clock), bandConditions_(band) {
   silenceAlsaMessages();
   std::string problem = openStream();
   if (!problem.empty()) throw SoundUnavailable(problem);
   // The silence before a run fills the buffer: the stream starts on it (start threshold)
   // before the run's first element is due.
   synth_ = ToneSynthesiser(rate_, bufferFrames_, shape);
+  if (band.on) band_.emplace(band, rate_);
   stepFrames_ = synth_.framesForSteps(1);
   history_.assign(static_cast<std::size_t>(bufferFrames_ + periodFrames_), 0);
   reportedAt_ = clock_.now();
@@ -150,6 +152,7 @@ AlsaToneDevice::~AlsaToneDevice() {
     std::lock_guard lock(mutex_);
     quit_ = true;
     synth_.clear();
+    if (band_) band_->silence();
   }
   audioWake_.notify_all();
   thread_.join();
@@ -243,8 +246,31 @@ void AlsaToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
     raiseIfLost();
     previousEnd_ = lastEnd_;
     lastEnd_ = synth_.enqueue(frequency, steps);
+    if (band_ && frequency > 0 && frequency < 32767)
+      band_->toneQueued(synth_.queuedStart(), lastEnd_, frequency);
   }
   audioWake_.notify_all();
+}
+
+void AlsaToneDevice::sendingStarts(int attempt, int rep) {
+  std::lock_guard lock(mutex_);
+  if (band_) band_->sendingStarts(attempt, rep);
+}
+
+void AlsaToneDevice::sendingAnswered(std::string_view, std::string_view, int) {
+  std::lock_guard lock(mutex_);
+  if (band_) band_->sendingEnds();
+}
+
+std::string AlsaToneDevice::sendingMet() const {
+  std::lock_guard lock(mutex_);
+  return band_ ? Band::metText(band_->lastMet()) : std::string();
+}
+
+std::int64_t AlsaToneDevice::framesToMake() const {
+  std::int64_t frames = synth_.framesLeft();
+  if (band_) frames = std::max(frames, band_->soundEnd() - synth_.renderedFrames());
+  return frames;
 }
 
 void AlsaToneDevice::waitIdle() {
@@ -265,6 +291,7 @@ void AlsaToneDevice::waitIdle() {
 void AlsaToneDevice::stopAll() {
   std::unique_lock lock(mutex_);
   synth_.clear();
+  if (band_) band_->silence();
   lastEnd_ = previousEnd_ = -1;
   if (!streamActive_ || lost_) return;
   dropRequested_ = true;
@@ -374,6 +401,7 @@ void AlsaToneDevice::giveUp(const std::string& why) {
   lost_ = true;
   lostReason_ = why;
   synth_.clear();
+  if (band_) band_->silence();
   lastEnd_ = previousEnd_ = -1;
   streamActive_ = false;
   dropRequested_ = false;
@@ -412,7 +440,7 @@ void AlsaToneDevice::run() {
       continue;
     }
     if (!streamActive_) {
-      if (synth_.framesLeft() == 0) {
+      if (framesToMake() == 0) {
         audioWake_.wait(lock);
         continue;
       }
@@ -446,7 +474,7 @@ void AlsaToneDevice::run() {
     }
 
     const Cycles now = clock_.now();
-    std::int64_t frames = std::min(periodFrames_, synth_.framesLeft());
+    std::int64_t frames = std::min(periodFrames_, framesToMake());
     if (frames == 0) {
       if (dryAt < 0) dryAt = now;
       if (written_ - pending_ >= lastEnd_ && now - dryAt >= stopGrace) {
@@ -493,6 +521,7 @@ void AlsaToneDevice::run() {
     }
     const std::int64_t first = synth_.renderedFrames();
     synth_.render(std::span(block).first(static_cast<std::size_t>(frames)));
+    if (band_) band_->mix(std::span(block).first(static_cast<std::size_t>(frames)), first);
     lock.unlock();
     keepHistory(block.data(), frames, first);
     if (trace_.on()) {

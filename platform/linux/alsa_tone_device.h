@@ -4,10 +4,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/callsign_observer.h"
+#include "platform/linux/band.h"
 #include "platform/linux/sound_trace.h"
 #include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
@@ -36,12 +39,17 @@ struct _snd_pcm;  // ALSA's PCM handle (snd_pcm_t)
 // its client) is closed and opened again, and what it held unheard is written again, so the
 // queued sounds keep their timing. When the device cannot be opened again within about a
 // second, the device gives up: the waiting operations raise ToneDeviceLost.
-class AlsaToneDevice : public ToneDevice {
+//
+// With band conditions the band is mixed into every block as it leaves the synthesiser; as
+// the observer of the callsigns the device learns where each sending begins, and the stream
+// plays on through the band's tail after the last tone (for ever with --band-always).
+class AlsaToneDevice : public ToneDevice, public CallsignObserver {
  public:
   // Opens and sets up the stream and starts the audio thread. Silences ALSA's messages
   // first. Raises SoundUnavailable when the device cannot be opened or set up. Tones sound
   // in `shape`.
-  AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape = {});
+  AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape = {},
+                 const BandConditions& band = {});
   // Drops whatever is queued or buffered, stops the audio thread and closes the device.
   ~AlsaToneDevice() override;
   AlsaToneDevice(const AlsaToneDevice&) = delete;
@@ -51,6 +59,10 @@ class AlsaToneDevice : public ToneDevice {
   void enqueue(std::int16_t frequency, std::uint16_t steps) override;
   void waitIdle() override;
   void stopAll() override;
+
+  void sendingStarts(int attempt, int rep) override;
+  void sendingAnswered(std::string_view callsign, std::string_view answer, int errors) override;
+  std::string sendingMet() const override;
 
   unsigned sampleRate() const { return rate_; }
   // The stream's period and buffer, in frames, as the device granted them.
@@ -77,6 +89,8 @@ class AlsaToneDevice : public ToneDevice {
   void wakeMainIfDone();
   // Raises ToneDeviceLost once the device has given up. Lock held.
   void raiseIfLost();
+  // Frames still to be made: the queued sound's, and the band's tail. Lock held.
+  std::int64_t framesToMake() const;
   // Cycles that `frames` frames last.
   Cycles framesToCycles(std::int64_t frames) const;
 
@@ -106,10 +120,13 @@ class AlsaToneDevice : public ToneDevice {
   // have held unheard (audio thread only).
   std::vector<std::int16_t> history_;
 
-  std::mutex mutex_;
+  BandConditions bandConditions_;
+
+  mutable std::mutex mutex_;
   std::condition_variable mainWake_;   // the main thread's wait may be over
   std::condition_variable audioWake_;  // a sound, a drop or the end was asked for
   ToneSynthesiser synth_{48000};       // rebuilt at the device's rate when it is opened
+  std::optional<Band> band_;           // with band conditions, at the device's rate
   std::int64_t lastEnd_ = -1;          // end frames of the last two queued sounds
   std::int64_t previousEnd_ = -1;
   std::int64_t written_ = 0;  // frames written to the device (the synthesiser's frames)

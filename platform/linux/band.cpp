@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
@@ -252,6 +253,7 @@ void Band::sendingStarts(int attempt, int rep) {
   pending_ = Sending{};
   pending_.seed = sendingSeed(conditions_.seed, attempt, rep);
   havePending_ = true;
+  sendingOpen_ = true;
 }
 
 void Band::toneQueued(std::int64_t start, std::int64_t end, double hz) {
@@ -264,12 +266,13 @@ void Band::toneQueued(std::int64_t start, std::int64_t end, double hz) {
     crashUnit_ = std::sqrt(noisePower_) / figures.peak;
   }
   if (havePending_) pending_.lastToneEnd = std::max(pending_.lastToneEnd, end);
-  if (haveCurrent_ && !havePending_) current_.lastToneEnd = std::max(current_.lastToneEnd, end);
+  if (haveCurrent_ && !havePending_ && sendingOpen_)
+    current_.lastToneEnd = std::max(current_.lastToneEnd, end);
 }
 
 void Band::begin(std::int64_t frame) {
   current_ = pending_;
-  current_.start = std::min(current_.start, frame);
+  current_.start = frame;
   haveCurrent_ = true;
   havePending_ = false;
   // A new stream of noise and crashes, and new fades: all from the sending's seed.
@@ -337,12 +340,35 @@ double Band::envelopeAt(std::int64_t frame) const {
 }
 
 std::int64_t Band::soundEnd() const {
-  const Sending* last = havePending_ ? &pending_ : haveCurrent_ ? &current_ : nullptr;
-  if (!last || !last->tuned)
-    return haveCurrent_ && conditions_.always ? std::numeric_limits<std::int64_t>::max()
-                                              : current_.lastToneEnd + tailFrames_;
+  const bool pending = havePending_ && pending_.tuned;
+  if (!haveCurrent_ && !pending) return 0;
   if (conditions_.always) return std::numeric_limits<std::int64_t>::max();
-  return last->lastToneEnd + tailFrames_;
+  return (pending ? pending_ : current_).lastToneEnd + tailFrames_;
+}
+
+bool Band::soundsBetween(std::int64_t from, std::int64_t to) const {
+  if (havePending_ && pending_.tuned && pending_.start < to) return true;
+  if (!haveCurrent_) return false;
+  if (conditions_.always) return true;
+  return current_.start < to && current_.lastToneEnd + tailFrames_ > from;
+}
+
+void Band::sendingEnds() {
+  sendingOpen_ = false;
+  if (havePending_ && !pending_.tuned) havePending_ = false;
+}
+
+void Band::silence() {
+  havePending_ = false;
+  haveCurrent_ = false;
+}
+
+std::string Band::metText(const Met& met) {
+  if (!met.any) return "-";
+  char text[80];
+  std::snprintf(text, sizeof text, "g_min=%.1f,g_mean=%.1f,crash=%d", met.gainMinDb + 0.0,
+                met.gainMeanDb + 0.0, met.crashes);
+  return text;
 }
 
 void Band::mix(std::span<std::int16_t> frames, std::int64_t first) {

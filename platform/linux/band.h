@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
 
 // What the band does to the callsigns: noise at a signal-to-noise ratio through a receiver
 // filter, fading of the wanted signal (QSB, and flutter on some callsigns) and static
@@ -122,15 +123,26 @@ class Band {
 
   Band(const BandConditions& conditions, unsigned sampleRate);
 
+  // What a sending met as a record shows it: «g_min=-14.2,g_mean=-1.1,crash=2»; "-" when
+  // it had no key-down frames.
+  static std::string metText(const Met& met);
+
   // A sending of the attempt's `rep`th repetition begins; its first tone queued next.
   void sendingStarts(int attempt, int rep);
-  // A tone (`hz` > 0) of the sending was queued over [start, end).
+  // A tone (`hz` > 0) of the sending was queued over [start, end); the first sets the band's
+  // start and its filter (it may be told again once its end is known).
   void toneQueued(std::int64_t start, std::int64_t end, double hz);
+  // The sending was answered: tones queued after it (a signal) do not hold its noise on.
+  void sendingEnds();
   // Mixes the band into `frames`, the synthesiser's frames from `first` on. Called with
   // frames in order, none skipped.
   void mix(std::span<std::int16_t> frames, std::int64_t first);
   // The frame where the band of the last sending falls silent; the largest frame for ever.
   std::int64_t soundEnd() const;
+  // Whether the band sounds anywhere in frames [from, to).
+  bool soundsBetween(std::int64_t from, std::int64_t to) const;
+  // Falls silent at once, until the next sending.
+  void silence();
   // Where the noise of the sending being set up would begin: what a run should lead with.
   std::int64_t leadFrames() const { return leadFrames_; }
   // What the last sending met, once its frames have been mixed.
@@ -171,6 +183,7 @@ class Band {
   Sending current_;  // whose noise is sounding (or has been)
   bool havePending_ = false;
   bool haveCurrent_ = false;
+  bool sendingOpen_ = false;  // tones queued now belong to the last sending
 
   BandRandom noise_{0};
   BandRandom crashRandom_{0};

@@ -79,6 +79,7 @@ HistoryFile::HistoryFile(const std::string& path, std::string preamble) : path_(
     fd_ = -1;
     throw OpenFailed("the history file " + path + " is not a regular file");
   }
+  readFd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   Lock lock(fd_);
   if (!writeLocked(preamble, {})) {
     std::string why = reason();
@@ -90,6 +91,7 @@ HistoryFile::HistoryFile(const std::string& path, std::string preamble) : path_(
 
 HistoryFile::~HistoryFile() {
   if (fd_ >= 0) ::close(fd_);
+  if (readFd_ >= 0) ::close(readFd_);
 }
 
 std::int64_t HistoryFile::utcMillisNow() {
@@ -105,10 +107,52 @@ bool HistoryFile::append(std::string_view preamble, std::string_view lines) {
   return false;
 }
 
+namespace {
+
+// The header line a preamble ends with (the line naming the columns), or empty.
+std::string_view headerOf(std::string_view preamble) {
+  if (preamble.empty() || preamble.back() != '\n') return {};
+  preamble.remove_suffix(1);
+  const std::size_t start = preamble.rfind('\n') + 1;  // npos + 1 is 0
+  std::string_view line = preamble.substr(start);
+  return line.rfind("session\t", 0) == 0 ? line : std::string_view();
+}
+
+}  // namespace
+
+void HistoryFile::followHeaders(std::int64_t size) {
+  if (readFd_ < 0) return;
+  std::string part;
+  char buffer[65536];
+  while (scanned_ + static_cast<std::int64_t>(part.size()) < size) {
+    const ssize_t got =
+        ::pread(readFd_, buffer, sizeof buffer, scanned_ + static_cast<std::int64_t>(part.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    part.append(buffer, static_cast<std::size_t>(got));
+    // Whole lines only; a line being written is read again next time.
+    std::size_t start = 0;
+    for (std::size_t end = part.find('\n'); end != std::string::npos;
+         end = part.find('\n', start)) {
+      if (part.compare(start, 8, "session\t") == 0) lastHeader_ = part.substr(start, end - start);
+      start = end + 1;
+    }
+    scanned_ += static_cast<std::int64_t>(start);
+    part.erase(0, start);
+  }
+}
+
 bool HistoryFile::writeLocked(std::string_view preamble, std::string_view lines) {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return false;
-  if (info.st_size > 0) return lines.empty() || writeAll(fd_, lines);
+  const std::string_view header = headerOf(preamble);
+  if (info.st_size > 0) {
+    if (lines.empty()) return true;
+    followHeaders(info.st_size);
+    if (!header.empty() && readFd_ >= 0 && lastHeader_ != header)
+      return writeAll(fd_, std::string(header) + "\n" + std::string(lines));
+    return writeAll(fd_, lines);
+  }
   // The first writer of the file puts the preamble in the same write as its row.
   return writeAll(fd_, std::string(preamble) + std::string(lines));
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/callsign_observer.h"
+#include "platform/linux/band.h"
 #include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
 #include "platform/tone_device.h"
@@ -29,7 +31,9 @@ class RecordingSink {
 // has run dry starts a new run after the silence really spent. Silences longer than the gap
 // are shortened to it (only silence is ever cut; a gap of 0 keeps them whole). As the
 // observer of the callsigns it labels each sending from its first tone's first sample to its
-// last tone's end, and commits the sink after every answer.
+// last tone's end, and commits the sink after every answer. With band conditions the band is
+// mixed into what it renders, as on the sound card, and each label ends with the conditions
+// and what the sending met.
 //
 // Main thread only, like the device it wraps.
 class SessionRecorder : public ToneDevice, public CallsignObserver {
@@ -39,7 +43,8 @@ class SessionRecorder : public ToneDevice, public CallsignObserver {
 
   // Records at `sampleRate`, the rate of the sound card's synthesiser.
   SessionRecorder(ToneDevice& heard, SystemClock& clock, ToneShape shape, RecordingSink& sink,
-                  double gapSeconds, unsigned sampleRate = kSampleRate);
+                  double gapSeconds, unsigned sampleRate = kSampleRate,
+                  const BandConditions& band = {}, std::string bandText = {});
 
   unsigned sampleRate() const { return synth_.sampleRate(); }
   // Renders what is left (the fall of the last tone) and commits.
@@ -52,8 +57,9 @@ class SessionRecorder : public ToneDevice, public CallsignObserver {
   void waitIdle() override { heard_.waitIdle(); }
   void stopAll() override;
 
-  void sendingStarts() override;
+  void sendingStarts(int attempt, int rep) override;
   void sendingAnswered(std::string_view callsign, std::string_view answer, int errors) override;
+  std::string sendingMet() const override;
 
   // The frames in the sink so far.
   std::int64_t framesWritten() const { return written_; }
@@ -70,6 +76,8 @@ class SessionRecorder : public ToneDevice, public CallsignObserver {
   ToneDevice& heard_;
   SystemClock& clock_;
   ToneSynthesiser synth_;
+  std::optional<Band> band_;
+  std::string bandText_;
   RecordingSink& sink_;
   std::int64_t gapFrames_;  // 0: silences kept whole
 

@@ -46,13 +46,14 @@ struct RecordedSession {
   std::optional<ToneOutput> tones;
   MorseTable table;
 
-  explicit RecordedSession(double gapSeconds, ToneShape shape = {}, unsigned rate = kRate) {
+  explicit RecordedSession(double gapSeconds, ToneShape shape = {}, unsigned rate = kRate,
+                           const BandConditions& band = {}) {
     table.load();
-    recorder.emplace(sim.tones, sim.clock, shape, sink, gapSeconds, rate);
+    recorder.emplace(sim.tones, sim.clock, shape, sink, gapSeconds, rate, band, "band=3");
     tones.emplace(*recorder, sim.screen);
   }
-  void send(const std::string& callsign, float dotTicks, double answerSeconds) {
-    recorder->sendingStarts();
+  void send(const std::string& callsign, float dotTicks, double answerSeconds, int attempt = 1) {
+    recorder->sendingStarts(attempt, 1);
     Keyer{table, *tones}.sendCallsign(callsign, 800, dotTicks);
     sim.clock.sleepUntil(sim.clock.now() + static_cast<Cycles>(answerSeconds * kCyclesPerSecond));
     recorder->sendingAnswered(callsign, callsign, 0);
@@ -87,6 +88,47 @@ TEST(SessionRecorder, CallsignIsRecordedSampleForSampleAsOneRun) {
           << rate << " " << shape.riseMs;
     }
   }
+}
+
+// Two callsigns through band conditions, nine seconds apart.
+std::vector<std::int16_t> bandSession(std::uint64_t seed, std::vector<Label>* labels = nullptr,
+                                      std::string* met = nullptr) {
+  BandConditions band = bandLevel(3);
+  band.seed = seed;
+  RecordedSession session(2, ToneShape{ToneShape::Waveform::kSine, 5}, kRate, band);
+  session.send("DL9XYZ", 0.546f, 9, 1);
+  session.send("K1ABC", 0.546f, 0.5, 2);
+  if (met) *met = session.recorder->sendingMet();
+  session.finish();
+  if (labels) *labels = session.sink.labels;
+  return session.sink.frames;
+}
+
+TEST(SessionRecorder, BandConditionsRecordTheSameSoundForOneSeed) {
+  std::vector<Label> labels;
+  std::string met;
+  const std::vector<std::int16_t> frames = bandSession(41, &labels, &met);
+  EXPECT_EQ(bandSession(41), frames);
+  EXPECT_NE(bandSession(42), frames);
+  // Noise from a second before each callsign to half a second after it; between them the
+  // silence is shortened to the gap.
+  std::vector<std::pair<std::size_t, std::size_t>> quiet;  // runs of zeros of 0.1 s or more
+  for (std::size_t i = 0; i < frames.size();) {
+    std::size_t j = i;
+    while (j < frames.size() && frames[j] == 0) ++j;
+    if (j - i >= kRate / 10) quiet.emplace_back(i, j);
+    i = j + 1;
+  }
+  ASSERT_EQ(quiet.size(), 1u) << "noise, silence, noise";
+  EXPECT_EQ(quiet[0].second - quiet[0].first, 2 * kRate);
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_NEAR(labels[0].start, 1.0, 0.001);
+  EXPECT_NEAR(static_cast<double>(quiet[0].first) / kRate, labels[0].end + 0.5, 0.03);
+  EXPECT_NEAR(labels[1].start - static_cast<double>(quiet[0].second) / kRate, 1.0, 0.03);
+  EXPECT_EQ(labels[1].text.rfind("K1ABC: K1ABC (0 errors) [band=3; g_min=", 0), 0u)
+      << labels[1].text;
+  EXPECT_EQ(met.rfind("g_min=", 0), 0u) << met;
+  EXPECT_NE(met.find(",crash="), std::string::npos) << met;
 }
 
 TEST(SessionRecorder, LongSilencesAreShortenedToTheGapAndOnlySilenceIsCut) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/linux/band.h"
 #include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
 #include "platform/tone_device.h"
@@ -20,6 +21,6 @@ class SoundUnavailable : public std::runtime_error {
 // the first call into the library, so nothing of it reaches the terminal. Raises
 // SoundUnavailable when the device cannot be opened or set up for 16-bit mono playback.
 // The device is for the main thread; it plays on a thread of its own, and closing it
-// (destroying it) silences it at once. Its tones sound in `shape`.
+// (destroying it) silences it at once. Its tones sound in `shape`, through `band`.
 std::unique_ptr<ToneDevice> openSoundDevice(const std::string& deviceName, SystemClock& clock,
-                                            ToneShape shape = {});
+                                            ToneShape shape = {}, const BandConditions& band = {});
