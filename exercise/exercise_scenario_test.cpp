@@ -27,7 +27,8 @@ std::string zones(std::initializer_list<const char*> items) {
 struct Scenario : ::testing::Test {
   SimPlatform sim;
   std::optional<Exercise> exercise;
-  float farnsworthCpm = 0;  // the option, for the run
+  float farnsworthCpm = 0;  // the options, for the run
+  bool bandConditions = false;
 
   void SetUp() override { sim.files.writeBytes("Calls.ped", recordOf("QA1BCD")); }
 
@@ -36,6 +37,7 @@ struct Scenario : ::testing::Test {
     sim.process.arguments = {arguments};
     exercise.emplace(sim.platform);
     exercise->farnsworthCpm = farnsworthCpm;
+    exercise->bandConditions = bandConditions;
     return statusAtTheEnd(*exercise);
   }
 
@@ -493,25 +495,28 @@ TEST_F(Scenario, CommandLineValues) {
   }
 }
 
-TEST_F(Scenario, FarnsworthSessionSavesToneAndSpeedButLeavesTheStoredBests) {
+TEST_F(Scenario, FarnsworthOrBandSessionSavesToneAndSpeedButLeavesTheStoredBests) {
   const std::string stored = zones({" 760", " 1.82", " 55.5", " 40", " 0"});
   struct Case {
     float farnsworthCpm;
+    bool band;
     std::string bests;  // zones 3 and 4 of the saved file
   };
   const Case cases[] = {
-      {0, zones({" 100", " 60"})},  // beaten as usual
-      {125, zones({" 55.5", " 40"})},
+      {0, false, zones({" 100", " 60"})},  // beaten as usual
+      {125, false, zones({" 55.5", " 40"})},
+      {0, true, zones({" 55.5", " 40"})},
   };
   for (const Case& c : cases) {
     sim.files.writeBytes("zovuvad0.cfg", stored);
     sim.keys.type("\rsi\r\rQA1BCD\rn");
     farnsworthCpm = c.farnsworthCpm;
+    bandConditions = c.band;
     EXPECT_EQ(run("Calls.ped,0"), kExitNormal);
     const std::string saved = sim.files.readBytes("zovuvad0.cfg");
     EXPECT_EQ(saved.substr(0, 28), zones({" 760", " 1.81"})) << c.farnsworthCpm;
     EXPECT_EQ(saved.substr(28, 28), c.bests) << c.farnsworthCpm;
-    if (c.farnsworthCpm > 0) {
+    if (c.farnsworthCpm > 0 || c.band) {
       EXPECT_EQ(saved.substr(56), stored.substr(56));
     } else {
       EXPECT_NE(saved.substr(56), stored.substr(56));  // the first score beats 0

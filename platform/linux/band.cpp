@@ -260,10 +260,7 @@ void Band::toneQueued(std::int64_t start, std::int64_t end, double hz) {
   if (havePending_ && !pending_.tuned) {
     pending_.tuned = true;
     pending_.start = start - leadFrames_;
-    filter_.tune(pitchOf(hz), conditions_.bandwidthHz, rate_);
-    const ImpulseFigures figures = impulseFigures(pitchOf(hz), conditions_.bandwidthHz, rate_);
-    whiteSigma_ = std::sqrt(noisePower_ / figures.energy);
-    crashUnit_ = std::sqrt(noisePower_) / figures.peak;
+    pending_.pitchHz = pitchOf(hz);
   }
   if (havePending_) pending_.lastToneEnd = std::max(pending_.lastToneEnd, end);
   if (haveCurrent_ && !havePending_ && sendingOpen_)
@@ -271,8 +268,18 @@ void Band::toneQueued(std::int64_t start, std::int64_t end, double hz) {
 }
 
 void Band::begin(std::int64_t frame) {
+  // A sending that comes while the last one's noise still sounds takes it over as it is,
+  // without a fade or a click.
+  const bool sounding = haveCurrent_ && envelopeAt(frame) > 0;
   current_ = pending_;
   current_.start = frame;
+  current_.fadesIn = !sounding;
+  // The filter follows the callsign's pitch; the noise before it is set so that the noise
+  // after it has the power of the ratio.
+  filter_.tune(current_.pitchHz, conditions_.bandwidthHz, rate_);
+  const ImpulseFigures figures = impulseFigures(current_.pitchHz, conditions_.bandwidthHz, rate_);
+  whiteSigma_ = std::sqrt(noisePower_ / figures.energy);
+  crashUnit_ = std::sqrt(noisePower_) / figures.peak;
   haveCurrent_ = true;
   havePending_ = false;
   // A new stream of noise and crashes, and new fades: all from the sending's seed.
@@ -297,7 +304,7 @@ void Band::begin(std::int64_t frame) {
     flutterTo_ = fadedGain(std::abs(flutter_.next()), 1);
   }
   updateAt_ = current_.start;
-  if (!conditions_.always) filter_.reset();
+  if (!sounding) filter_.reset();
   nextCrash_ = std::numeric_limits<std::int64_t>::max();
   if (crashesPerFrame_ > 0)
     nextCrash_ = current_.start + static_cast<std::int64_t>(-std::log(1 - crashRandom_.uniform()) /
@@ -327,7 +334,7 @@ double Band::envelopeAt(std::int64_t frame) const {
   if (frame < current_.start) return 0;
   const std::int64_t in = frame - current_.start;
   double level = 1;
-  if (in < fadeFrames_)
+  if (in < fadeFrames_ && current_.fadesIn)
     level = 0.5 * (1 - std::cos(kPi * static_cast<double>(in) / static_cast<double>(fadeFrames_)));
   if (conditions_.always) return level;
   const std::int64_t end = current_.lastToneEnd + tailFrames_;
@@ -365,9 +372,14 @@ void Band::silence() {
 
 std::string Band::metText(const Met& met) {
   if (!met.any) return "-";
+  // Tenths of a dB, never "-0.0".
+  const auto tenths = [](double db) {
+    const double rounded = std::round(db * 10) / 10;
+    return rounded == 0 ? 0.0 : rounded;
+  };
   char text[80];
-  std::snprintf(text, sizeof text, "g_min=%.1f,g_mean=%.1f,crash=%d", met.gainMinDb + 0.0,
-                met.gainMeanDb + 0.0, met.crashes);
+  std::snprintf(text, sizeof text, "g_min=%.1f,g_mean=%.1f,crash=%d", tenths(met.gainMinDb),
+                tenths(met.gainMeanDb), met.crashes);
   return text;
 }
 

@@ -161,7 +161,9 @@ class Band {
     std::uint64_t seed = 0;
     std::int64_t start = std::numeric_limits<std::int64_t>::max();  // the noise's first frame
     std::int64_t lastToneEnd = 0;
-    bool tuned = false;
+    bool tuned = false;  // its first tone is known
+    double pitchHz = 0;
+    bool fadesIn = true;
   };
   // Begins the noise of the pending sending at its first frame.
   void begin(std::int64_t frame);

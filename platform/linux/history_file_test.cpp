@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/history_format.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,6 +41,43 @@ TEST_F(HistoryFileTest, CreatesFoldersAndWritesThePreambleOnce) {
     EXPECT_TRUE(file.append("P\n", "row 2\n"));
   }
   EXPECT_EQ(contents(path), "P\nrow 1\nrow 2\n");
+}
+
+TEST_F(HistoryFileTest, RowsOfOtherColumnsGoUnderTheirOwnHeaderAndEveryRowReadsBack) {
+  const fs::path path = folder / "history.tsv";
+  HistoryRow plain;
+  plain.session = "s1";
+  plain.sent = "K1ABC";
+  HistoryRow band = plain;
+  band.session = "s2";
+  band.band = "g_min=-3.5,g_mean=-0.2,crash=1";
+  const auto write = [&](const HistoryRow& row) {
+    const bool withBand = row.band.has_value();
+    HistoryFile file(path, historyPreamble(withBand));
+    EXPECT_TRUE(file.append(historyPreamble(withBand), historyLine(row)));
+    EXPECT_TRUE(file.append(historyPreamble(withBand), historyLine(row)));
+  };
+  write(plain);
+  // Plain sessions alone write what they always have.
+  EXPECT_EQ(contents(path), historyPreamble() + historyLine(plain) + historyLine(plain));
+  write(band);
+  write(band);
+  write(plain);
+  const std::string header = historyPreamble().substr(historyPreamble().find('\n') + 1);
+  const std::string bandHeader = historyPreamble(true).substr(historyPreamble(true).find('\n') + 1);
+  EXPECT_EQ(contents(path), historyPreamble() + historyLine(plain) + historyLine(plain) +
+                                bandHeader + historyLine(band) + historyLine(band) +
+                                historyLine(band) + historyLine(band) + header +
+                                historyLine(plain) + historyLine(plain));
+  std::ifstream in(path);
+  std::vector<std::string> warnings;
+  const std::vector<HistoryRow> rows =
+      readHistory(in, [&](const std::string& w) { warnings.push_back(w); });
+  EXPECT_TRUE(warnings.empty());
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_FALSE(rows[0].band);
+  EXPECT_EQ(rows[2].band, "g_min=-3.5,g_mean=-0.2,crash=1");
+  EXPECT_FALSE(rows[7].band);
 }
 
 TEST_F(HistoryFileTest, RefusesWhatCannotBeAppendedTo) {
