@@ -267,10 +267,8 @@ std::string AlsaToneDevice::sendingMet() const {
   return band_ ? Band::metText(band_->lastMet()) : std::string();
 }
 
-std::int64_t AlsaToneDevice::framesToMake() const {
-  std::int64_t frames = synth_.framesLeft();
-  if (band_) frames = std::max(frames, band_->soundEnd() - synth_.renderedFrames());
-  return frames;
+bool AlsaToneDevice::bandSounds() const {
+  return band_ && band_->soundEnd() > synth_.renderedFrames();
 }
 
 void AlsaToneDevice::waitIdle() {
@@ -440,7 +438,7 @@ void AlsaToneDevice::run() {
       continue;
     }
     if (!streamActive_) {
-      if (framesToMake() == 0) {
+      if (synth_.framesLeft() == 0) {
         audioWake_.wait(lock);
         continue;
       }
@@ -474,12 +472,14 @@ void AlsaToneDevice::run() {
     }
 
     const Cycles now = clock_.now();
-    std::int64_t frames = std::min(periodFrames_, framesToMake());
+    std::int64_t frames = std::min(periodFrames_, synth_.framesLeft());
     if (frames == 0) {
       if (dryAt < 0) dryAt = now;
-      if (written_ - pending_ >= lastEnd_ && now - dryAt >= stopGrace) {
+      if (written_ - pending_ >= lastEnd_ && now - dryAt >= stopGrace && !bandSounds()) {
         // The last sound has been heard and no other came: stop rather than play silence.
-        // What is dropped is silence only.
+        // What is dropped is silence only. The band's tail is made as the silence is, a
+        // little at a time once the program has had its moment, so that a sound queued
+        // after it still starts on the grid of its run whenever it can.
         lock.unlock();
         stopStream();
         lock.lock();

@@ -89,8 +89,8 @@ class AlsaToneDevice : public ToneDevice, public CallsignObserver {
   void wakeMainIfDone();
   // Raises ToneDeviceLost once the device has given up. Lock held.
   void raiseIfLost();
-  // Frames still to be made: the queued sound's, and the band's tail. Lock held.
-  std::int64_t framesToMake() const;
+  // Whether the band's tail (or the band for ever) is still to be made. Lock held.
+  bool bandSounds() const;
   // Cycles that `frames` frames last.
   Cycles framesToCycles(std::int64_t frames) const;
 
