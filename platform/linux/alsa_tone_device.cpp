@@ -267,8 +267,8 @@ std::string AlsaToneDevice::sendingMet() const {
   return band_ ? Band::metText(band_->lastMet()) : std::string();
 }
 
-bool AlsaToneDevice::bandSounds() const {
-  return band_ && band_->soundEnd() > synth_.renderedFrames();
+bool AlsaToneDevice::bandHeard() const {
+  return !band_ || band_->soundEnd() <= written_ - pending_;
 }
 
 void AlsaToneDevice::waitIdle() {
@@ -475,7 +475,7 @@ void AlsaToneDevice::run() {
     std::int64_t frames = std::min(periodFrames_, synth_.framesLeft());
     if (frames == 0) {
       if (dryAt < 0) dryAt = now;
-      if (written_ - pending_ >= lastEnd_ && now - dryAt >= stopGrace && !bandSounds()) {
+      if (written_ - pending_ >= lastEnd_ && now - dryAt >= stopGrace && bandHeard()) {
         // The last sound has been heard and no other came: stop rather than play silence.
         // What is dropped is silence only. The band's tail is made as the silence is, a
         // little at a time once the program has had its moment, so that a sound queued

@@ -89,8 +89,8 @@ class AlsaToneDevice : public ToneDevice, public CallsignObserver {
   void wakeMainIfDone();
   // Raises ToneDeviceLost once the device has given up. Lock held.
   void raiseIfLost();
-  // Whether the band's tail (or the band for ever) is still to be made. Lock held.
-  bool bandSounds() const;
+  // Whether the band's tail has been heard (never while the band sounds for ever). Lock held.
+  bool bandHeard() const;
   // Cycles that `frames` frames last.
   Cycles framesToCycles(std::int64_t frames) const;
 

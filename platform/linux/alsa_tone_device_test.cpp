@@ -131,6 +131,51 @@ TEST(AlsaToneDevice, SentCallsignIsCapturedSampleExactAndDecodes) {
   }
 }
 
+// Through band conditions the card plays what the band makes of the synthesiser's frames,
+// sample for sample: the tones on their grid, the noise from the run's start to half a
+// second after the last tone.
+TEST(AlsaToneDevice, BandIsMixedIntoTheSoundSampleForSample) {
+  BandConditions band = bandLevel(5);
+  band.seed = 77;
+  const ToneShape sine{ToneShape::Waveform::kSine, 5};
+  PacedCapture capture(48000);
+  std::int64_t lead = 0;
+  {
+    LinuxClock clock;
+    AlsaToneDevice device("default", clock, sine, band);
+    ASSERT_EQ(device.sampleRate(), 48000u);
+    lead = device.bufferFrames();
+    SimScreen screen(clock);
+    ToneOutput tones{device, screen};
+    MorseTable table;
+    table.load();
+    device.sendingStarts(1, 1);
+    Keyer{table, tones}.sendCallsign("DL9XYZ", 750, 1.092f);
+    device.waitIdle();
+    device.sendingAnswered("DL9XYZ", "DL9XYZ", 0);
+    clock.sleepUntil(clock.now() + kCyclesPerSecond);  // the tail
+  }
+  const std::vector<std::int16_t> heard = capture.samples();
+
+  ToneSynthesiser synth(48000, lead, sine);
+  Band reference(band, 48000);
+  reference.sendingStarts(1, 1);
+  for (const auto& s : sendingOf("DL9XYZ", 1.092f)) {
+    const std::int64_t end = synth.enqueue(s.frequency, s.steps);
+    if (s.frequency != kSilence) reference.toneQueued(synth.queuedStart(), end, s.frequency);
+  }
+  std::vector<std::int16_t> expected(static_cast<std::size_t>(reference.soundEnd()));
+  synth.render(expected);
+  reference.mix(expected, 0);
+  ASSERT_GE(heard.size(), expected.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) differ += heard[i] != expected[i];
+  EXPECT_EQ(differ, 0u) << "of " << expected.size();
+  // Then silence: the stream stops after the tail.
+  EXPECT_TRUE(std::all_of(heard.begin() + static_cast<std::ptrdiff_t>(expected.size()), heard.end(),
+                          [](std::int16_t v) { return v == 0; }));
+}
+
 TEST(AlsaToneDevice, FastSpeedsStayGapless) {
   for (float dotTicks : {0.3f, 0.182f, 0.1f}) {
     Sent sent = captureCallsign("5B4AGN", dotTicks);
