@@ -508,6 +508,11 @@ void AlsaToneDevice::run() {
       }
       // Little at a time: a main thread that is only late opens a short gap.
       frames = std::min(padAheadFrames_, avail > 0 ? avail : padAheadFrames_);
+      if (pending_ == 0 && !bandHeard()) {
+        // A stream that takes everything at once would take the band's frames as fast as
+        // they are made (for ever with --band-always): they are made at the clock's pace.
+        dryAt = now + framesToCycles(frames) - stopGrace;
+      }
     } else {
       dryAt = -1;
     }
