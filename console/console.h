@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "morse/tone_output.h"
 #include "platform/keyboard.h"
@@ -10,7 +11,8 @@
 #include "platform/system_clock.h"
 
 // Raised by Console::readLine when Ctrl+C (or Ctrl+Break) is typed while a line is edited,
-// after the cursor has been moved to the end of the typed text. The exercise ends the run.
+// after the cursor has been moved to the end of the typed text, and by the exercise's head
+// copy when it is typed while a callsign sounds. The exercise ends the run.
 struct LineInterrupted {};
 
 // Colours of the text palette that the trainer uses.
@@ -78,9 +80,10 @@ class Console {
 
   // --- Line input ---
   // Writes the prompt (and "? " when asked), lets the user edit one line and returns its
-  // one text item. Lines that do not parse give "Ricominciare da capo" and a new prompt.
-  // Raises LineInterrupted on Ctrl+C.
+  // one text item. Lines that do not parse give "Ricominciare da capo" (or the text set by
+  // setRedoText) and a new prompt. Raises LineInterrupted on Ctrl+C.
   std::string readLine(std::string_view prompt, bool questionMark);
+  void setRedoText(std::string text) { redoText_ = std::move(text); }
 
   // --- Formatted numbers ---
   // NumberTemplate::render of the template and value, written with no fit rule.
@@ -130,4 +133,5 @@ class Console {
   bool inputCursor_ = false;
   CursorShape inputShape_ = CursorShape::Underline;
   int batchDepth_ = 0;
+  std::string redoText_ = "Ricominciare da capo";
 };

@@ -147,7 +147,7 @@ std::string Console::readLine(std::string_view prompt, bool questionMark) {
     lineEnd();
     if (auto item = parseLineItem(line)) return *item;
     lineEnd();
-    writeText("Ricominciare da capo");
+    writeText(redoText_);
     lineEnd();
   }
 }

@@ -13,6 +13,7 @@ void ToneEndWatch::enqueue(std::int16_t frequency, std::uint16_t steps) {
 void ToneEndWatch::waitForRoom() {
   device_.waitForRoom();
   if (keyboard_) keyboard_->noteArrivals();
+  if (afterWait_) afterWait_();
 }
 
 void ToneEndWatch::stopAll() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "platform/keyboard.h"
 #include "platform/system_clock.h"
@@ -15,6 +17,9 @@ class ToneEndWatch : public ToneDevice {
   // After every wait for room, has `keyboard` note the keys typed meanwhile, so that a key
   // typed while the callsign sounds gets (to about an element) the time it was typed.
   void watchKeysDuringWaits(Keyboard& keyboard) { keyboard_ = &keyboard; }
+  // After every wait for room, calls `hook` too (an empty one for none); what it raises
+  // comes out of the wait.
+  void afterEachWait(std::function<void()> hook) { afterWait_ = std::move(hook); }
   void waitForRoom() override;
   void enqueue(std::int16_t frequency, std::uint16_t steps) override;
   void waitIdle() override { device_.waitIdle(); }
@@ -26,6 +31,7 @@ class ToneEndWatch : public ToneDevice {
   ToneDevice& device_;
   SystemClock& clock_;
   Keyboard* keyboard_ = nullptr;
+  std::function<void()> afterWait_;
   Cycles idleAt_ = 0;
   std::optional<Cycles> lastToneEnd_;
 };

@@ -1,11 +1,11 @@
+#include <algorithm>
+
 #include "exercise/exercise.h"
 #include "morse/speed.h"
 #include "text/upper_ascii.h"
 
 namespace {
 constexpr int kNormalFg = 7, kNormalBg = 0, kReverseFg = 0, kReverseBg = 7;
-const char kPromptRow[] =
-    "Press enter to repeat, n-enter to stop, frecce per cambiare velocit\x85 e suono";
 }  // namespace
 
 void Exercise::runCycle() {
@@ -21,6 +21,7 @@ void Exercise::runCycle() {
 std::string Exercise::runAttempt() {
   attempts = add16(attempts, 1);
   callsign = callsignFile_.drawCallsign();
+  if (hintShown_) clearHint();
 
   int rep = 0;
   for (;;) {
@@ -32,18 +33,18 @@ std::string Exercise::runAttempt() {
     if (attempts % 5 == 0) attemptTone = add16(tone, 40);
     writeTone(attemptTone);
     if (callsignObserver) callsignObserver->sendingStarts(attempts, rep);
-    keyer_.sendCallsign(callsign, attemptTone, dotTicks, farnsworthCpm);
+    sendCallsign();
 
-    console_.moveCursor(11, 15);
-    console_.writeLine(std::string(39, ' '));
-    console_.moveCursor(11, 15);
+    clearAnswerField();
     keyTimes_.startAnswer();
     answer = toUpperAscii(console_.readLine("", false));
+    if (dashIsSlash) std::replace(answer.begin(), answer.end(), '-', '/');
     if (history_) {
       enterAt_ = platform_.clock.now();
       enterMillis_ = history_->utcMillisNow();
     }
     attemptErrors = markAnswer();
+    if (hint && attemptErrors != 0) showHint();
     sentDot_ = dotTicks;
     if (callsignObserver) callsignObserver->sendingAnswered(callsign, answer, attemptErrors);
 
@@ -69,7 +70,7 @@ std::string Exercise::runAttempt() {
   console_.moveCursor(12, 15);
   console_.writeText(callsign);
   console_.writeText(std::string(20, ' '));
-  console_.writeFormatted("#### CPM - Massima velocit\x85=", sentSpeed);
+  console_.writeFormatted(texts().sentSpeed, sentSpeed);
   console_.writeFormattedLine("#### CPM         ", updateMaxSpeed());
 
   const std::int16_t markedErrors = attemptErrors;  // scoring may lower it
@@ -79,9 +80,60 @@ std::string Exercise::runAttempt() {
                maxErrors == 0 ? std::optional<float>(points) : std::nullopt);
 
   console_.moveCursor(20, 2, false);
-  console_.writeLine(kPromptRow);
+  console_.writeLine(texts().promptRow);
   if (attempts % 50 == 0) keyer_.milestoneSignal();
   return waitBetweenAttempts();
+}
+
+void Exercise::sendCallsign() {
+  if (!headCopy) {
+    keyer_.sendCallsign(callsign, attemptTone, dotTicks, farnsworthCpm);
+    return;
+  }
+  keyHold_.begin();
+  toneWatch_.afterEachWait([this] { keyHold_.throwAwayWaiting(); });
+  try {
+    keyer_.sendCallsign(callsign, attemptTone, dotTicks, farnsworthCpm);
+    if (std::optional<Cycles> end = toneWatch_.lastToneEndsAt()) keyHold_.holdUntil(*end);
+  } catch (const LineInterrupted&) {
+    toneWatch_.afterEachWait(nullptr);
+    // The report stands where a Ctrl+C in an empty answer puts it.
+    clearAnswerField();
+    throw;
+  }
+  toneWatch_.afterEachWait(nullptr);
+}
+
+void Exercise::clearAnswerField() {
+  console_.moveCursor(11, 15);
+  console_.writeLine(std::string(39, ' '));
+  console_.moveCursor(11, 15);
+}
+
+namespace {
+// The hint's rows: rows 13 to 16 are free of the exercise's own text, but row 13 takes what
+// runs on from row 12. The rows are written whole, over what a line that had to be typed
+// again left there, with the entries from column 3.
+constexpr int kHintRow = 14, kHintRows = 3;
+constexpr std::size_t kHintIndent = 2;
+}  // namespace
+
+void Exercise::showHint() {
+  const std::vector<std::string> rows = hintRows(
+      hintEntries(callsign, answer, morseTable_, texts().hint), kHintRows, 80 - kHintIndent);
+  for (int i = 0; i < kHintRows; ++i) {
+    console_.moveCursor(kHintRow + i, 1);
+    console_.writeCharacters(std::string(kHintIndent, ' ') + rows[static_cast<std::size_t>(i)]);
+  }
+  hintShown_ = true;
+}
+
+void Exercise::clearHint() {
+  for (int i = 0; i < kHintRows; ++i) {
+    console_.moveCursor(kHintRow + i, 1);
+    console_.writeCharacters(std::string(80, ' '));
+  }
+  hintShown_ = false;
 }
 
 std::int16_t Exercise::markAnswer() {
@@ -105,7 +157,7 @@ std::int16_t Exercise::markAnswer() {
     errors = add16(errors, static_cast<int>(answer.size() - length));
   }
   console_.setColours(kNormalFg, kNormalBg);
-  console_.writeText("                     Errori=");
+  console_.writeText(texts().answerErrors);
   console_.writeInteger(errors);
   console_.writeLine(std::string(20, ' '));
   return errors;

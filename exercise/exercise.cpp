@@ -13,9 +13,11 @@ Exercise::Exercise(Platform& platform)
       console_(platform.screen, keyTimes_, platform.clock, tones_),
       keyer_(morseTable_, tones_),
       callsignFile_(platform.files, random_),
-      clockDisplay_(console_, platform.clock) {}
+      clockDisplay_(console_, platform.clock),
+      keyHold_(keyTimes_, platform.clock, platform.screen) {}
 
 void Exercise::run() {
+  console_.setRedoText(texts().redo);
   try {
     start();
     prepare();

@@ -7,7 +7,9 @@
 #include "console/clock_display.h"
 #include "console/console.h"
 #include "exercise/answer_timing.h"
+#include "exercise/exercise_texts.h"
 #include "exercise/history_recorder.h"
+#include "exercise/key_hold.h"
 #include "files/callsign_file.h"
 #include "files/random_source.h"
 #include "files/settings_file.h"
@@ -49,6 +51,16 @@ class Exercise {
   bool bandConditions = false;
   // Told of every sending of a callsign and its answer; may be null.
   CallsignObserver* callsignObserver = nullptr;
+  // Head copy: keys typed while a callsign sounds are thrown away (the bell rings once a
+  // sending), and the answer field opens when its last tone has ended.
+  bool headCopy = false;
+  // A typed "-" counts as "/", which callsigns hold and many keyboards hide behind a shift.
+  bool dashIsSlash = false;
+  // After an answer with errors, rows 14 to 16 show each wrong character's pattern beside
+  // the one typed, until the next callsign.
+  bool hint = false;
+  // The language of every text the exercise shows.
+  Language language = Language::kItalian;
 
   // Whether the session's results stand apart from the stored bests, which it leaves as read.
   bool keepsBests() const { return farnsworthCpm > 0 || bandConditions; }
@@ -106,6 +118,8 @@ class Exercise {
   // case never reaches here); every other error shows "Errore n." and its number and ends the
   // program; an error while the handler is busy ends it fatally.
   [[noreturn]] void handleRunError(const RunError& error);
+  // The line under the error's number, in the language of the screen.
+  std::string detailOf(const RunError& error) const;
   // Ctrl+C during a line input.
   [[noreturn]] void endInterrupted();
   // The sound device gave up while sending: says so, saves what a stop with "n" saves and
@@ -113,6 +127,7 @@ class Exercise {
   [[noreturn]] void endSoundLost();
 
   Console& console() { return console_; }
+  const ExerciseTexts& texts() const { return exerciseTexts(language); }
   // Records every typed answer from now on (the history is off unless this is called).
   void recordHistoryTo(HistoryRecorder& history) {
     history_ = &history;
@@ -133,6 +148,11 @@ class Exercise {
   void releaseAll();
   [[noreturn]] void endNormally(int status);
   [[noreturn]] void endFatally(int status);
+  // Sends the callsign of the attempt; with head copy, holds the keys until it has sounded.
+  void sendCallsign();
+  void clearAnswerField();
+  void showHint();
+  void clearHint();
   // The history row of the answer just marked, when the history is on.
   void recordAnswer(int rep, std::int16_t errors, bool final, std::optional<float> scored);
 
@@ -147,6 +167,8 @@ class Exercise {
   RandomSource random_;
   CallsignFile callsignFile_;
   ClockDisplay clockDisplay_;
+  KeyHold keyHold_;
+  bool hintShown_ = false;
   bool handlerBusy_ = false;
   HistoryRecorder* history_ = nullptr;
   // The Enter of the answer just read: on the steady clock and the wall clock.
@@ -156,7 +178,7 @@ class Exercise {
 };
 
 // The text of an error number, for the fatal report line.
-std::string runErrorText(int number);
+std::string runErrorText(int number, Language language = Language::kItalian);
 
 // Adds two signed 16-bit values, raising RunError(6) when the sum leaves the range.
 std::int16_t add16(int a, int b);

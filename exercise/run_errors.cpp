@@ -1,30 +1,17 @@
 #include <cstdio>
-#include <map>
 
 #include "exercise/exercise.h"
 
-std::string runErrorText(int number) {
-  static const std::map<int, const char*> texts = {
-      {5, "Chiamata di funzione non lecita"},
-      {6, "Overflow"},
-      {11, "Divisione per zero"},
-      {13, "Mancata corrispondenza dei tipi"},
-      {52, "Nome o numero di file errato"},
-      {53, "File non trovato"},
-      {57, "Errore di I/O su periferica"},
-      {61, "Disco pieno"},
-      {62, "Input oltre la fine del file"},
-      {63, "Numero del record errato"},
-      {64, "Nome del file errato"},
-      {67, "Troppi file"},
-      {70, "Permesso negato"},
-      {71, "Disco non pronto"},
-      {72, "Errore di supporto del disco"},
-      {75, "Errore di accesso al percorso di ricerca del file"},
-      {76, "Percorso di ricerca non trovato"},
-  };
-  auto text = texts.find(number);
-  return text == texts.end() ? "Errore non visualizzabile" : text->second;
+std::string runErrorText(int number, Language language) {
+  const ExerciseTexts& texts = exerciseTexts(language);
+  auto text = texts.runErrors.find(number);
+  return text == texts.runErrors.end() ? texts.unknownRunError : text->second;
+}
+
+std::string Exercise::detailOf(const RunError& error) const {
+  auto reason = texts().reasons.find(error.reason());
+  if (reason == texts().reasons.end()) return error.detail();
+  return error.subject().empty() ? reason->second : error.subject() + ": " + reason->second;
 }
 
 void Exercise::handleRunError(const RunError& error) {
@@ -34,28 +21,29 @@ void Exercise::handleRunError(const RunError& error) {
     char location[16];
     std::snprintf(location, sizeof location, "%04X:%04X", 0x1F2Cu,
                   0x0100u + 16u * static_cast<unsigned>(error.number() & 0xFF));
-    console_.writeStraight("\r\n" + runErrorText(error.number()) +
-                           " nel riga 0 del modulo DOVIVOD2 all'indirizzo " + location + "\r\n");
+    console_.writeStraight("\r\n" + runErrorText(error.number(), language) + texts().fatalWhere +
+                           location + "\r\n");
     endFatally(kExitError);
   }
   handlerBusy_ = true;
   console_.setColours(kNormalForeground, kNormalBackground);
-  console_.writeText("Errore n.");
+  console_.writeText(texts().errorNumber);
   console_.writeIntegerLine(static_cast<std::int16_t>(error.number()));
-  if (!error.detail().empty()) console_.writeLine(error.detail());
+  const std::string detail = detailOf(error);
+  if (!detail.empty()) console_.writeLine(detail);
   endNormally(kExitError);
 }
 
 void Exercise::endInterrupted() {
   console_.keyboard().discardWaiting();
-  console_.writeStraight("*Interruzione*");
+  console_.writeStraight(texts().interrupted);
   endFatally(kExitInterrupted);
 }
 
 void Exercise::endSoundLost() {
   console_.setColours(kNormalForeground, kNormalBackground);
   console_.moveCursor(22, 2);
-  console_.writeLine("Suono perso: il dispositivo audio non risponde. Esercizio terminato.");
+  console_.writeLine(texts().soundLost);
   // Sound is only sent once the attempts have begun, when the settings hold the run's values.
   if (attempts > 0) {
     try {
@@ -85,7 +73,7 @@ void Exercise::endNormally(int status) {
 void Exercise::endFatally(int status) {
   releaseAll();
   if (platform_.process.consoleIsInteractive) {
-    console_.writeStraight("\r\nPremere un tasto per tornare al sistema");
+    console_.writeStraight(std::string("\r\n") + texts().pressAKey);
     console_.setCursorVisible(true);
     // A short pause, so that a key still held down from before is not taken for the answer.
     platform_.clock.sleepUntil(platform_.clock.now() + kCyclesPerSecond / 2);

@@ -18,16 +18,16 @@ void Exercise::scoreAttempt() {
   points = attemptPoints(sentSpeed, callsign.size(), attemptErrors);
   if (attempts <= kScoredAttempts) totalScore = totalScore + points;
   console_.moveCursor(18, 40);
-  console_.writeFormattedLine("Punti=#######,", points);
+  console_.writeFormattedLine(texts().points, points);
   console_.moveCursor(18, 55);
-  console_.writeFormattedLine("Punteggio totale=#######,", totalScore);
+  console_.writeFormattedLine(texts().totalScore, totalScore);
 }
 
 void Exercise::showStatistics() {
   console_.moveCursor(17, 20);
-  console_.writeFormattedLine("Tentativi=###", attempts);
+  console_.writeFormattedLine(texts().attempts, attempts);
   console_.moveCursor(17, 40);
-  console_.writeFormattedLine("Errori=###", totalErrors);
+  console_.writeFormattedLine(texts().totalErrors, totalErrors);
   console_.moveCursor(17, 57);
-  console_.writeFormattedLine("Valutazione=######.##", evaluation);
+  console_.writeFormattedLine(texts().evaluation, evaluation);
 }

@@ -23,10 +23,9 @@ void Exercise::prepare() {
 
   if (dotTicks != 0.0f) {
     console_.clearScreen();
-    console_.writeFormattedLine("La velocita dell'esercizio sar\x85 uguale a #### CPM",
-                                shownSpeed());
-    std::string confirmation = toUpperAscii(console_.readLine("la confermi <S/N> ", true));
-    if (confirmation.empty() || confirmation[0] != 'S') dotTicks = 0;
+    console_.writeFormattedLine(texts().savedSpeed, shownSpeed());
+    std::string confirmation = toUpperAscii(console_.readLine(texts().confirmPrompt, true));
+    if (confirmation.empty() || confirmation[0] != texts().confirmYes) dotTicks = 0;
   }
   console_.clearScreen();
   // A confirmed saved speed is taken as it is, without the range check.
@@ -57,7 +56,7 @@ Settings Exercise::loadSettings() {
 
 void Exercise::askStartingSpeed() {
   for (;;) {
-    console_.writeLine("INSERISCI LA VELOCITA' ALLA QUALE VUOI INIZIARE L'ESERCIZIO:");
+    console_.writeLine(texts().speedQuestion);
     double typed = numberFromText(console_.readLine("  ", false));
     if (typed == 0.0) throw RunError(11);
     double quotient = 109.2 / typed;
@@ -70,17 +69,17 @@ void Exercise::askStartingSpeed() {
 
 void Exercise::showHeader() {
   console_.moveCursor(5, 3);
-  console_.writeFormattedLine("Velocita=#### CPM", shownSpeed());
+  console_.writeFormattedLine(texts().speedHeader, shownSpeed());
   console_.moveCursor(6, 3);
-  console_.writeFormattedLine("Suono=####", tone);
+  console_.writeFormattedLine(texts().toneHeader, tone);
   console_.moveCursor(6, 14);
-  console_.writeFormattedLine("Migliore val.=######.##", bestEvaluation);
+  console_.writeFormattedLine(texts().bestEvaluationHeader, bestEvaluation);
   console_.moveCursor(6, 38);
-  console_.writeFormattedLine("Migliore vel.=#### CPM", bestSpeed);
+  console_.writeFormattedLine(texts().bestSpeedHeader, bestSpeed);
   if (maxErrors == 0) {
     // Starts on the "CPM" of the best speed and hides it.
     console_.moveCursor(6, 57);
-    console_.writeFormattedLine("Migliore punt.=#######,", bestScore);
+    console_.writeFormattedLine(texts().bestScoreHeader, bestScore);
   }
-  console_.writeLine("Press enter to start");
+  console_.writeLine(texts().pressEnterToStart);
 }

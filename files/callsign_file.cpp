@@ -31,7 +31,8 @@ void CallsignFile::open(const std::string& callsignPath) {
   auto file = files_.open(callsignPath, OpenMode::Read);
   const std::uint64_t records = file->length() / kRecordBytes;
   if (records == 0) {
-    throw RunError(62, "Il file dei nominativi non contiene nessun record completo di 80 byte");
+    throw RunError(62, "Il file dei nominativi non contiene nessun record completo di 80 byte",
+                   ErrorReason::kNoWholeRecord);
   }
   recordCount_ = static_cast<std::int64_t>(
       std::min<std::uint64_t>(records, std::numeric_limits<std::int64_t>::max()));
@@ -67,7 +68,8 @@ std::string CallsignFile::drawCallsign() {
     const std::string callsign = toUpperAscii(slotText(k));
     if (isSendable(callsign)) return callsign;
   }
-  throw RunError(5, "Nessun nominativo trasmissibile nel file dopo 1000 estrazioni");
+  throw RunError(5, "Nessun nominativo trasmissibile nel file dopo 1000 estrazioni",
+                 ErrorReason::kNothingToSend);
 }
 
 void CallsignFile::close() {

@@ -71,10 +71,15 @@ class PrivateSoundServer {
   }
   const std::filesystem::path& folder() const { return folder_.folder(); }
 
+  // How long a latency the recorder asks for. A short one makes PulseAudio's sink run at
+  // it; at the server's default the sink keeps the long latency of a desktop's where no
+  // client asks for less (PipeWire's recorder always takes the default).
+  enum class Latency { kShort, kServerDefault };
   // Starts the recorder of the sink's monitor. Each chunk that arrives is timed, so that a
   // recorded frame can be set against the steady clock (timeOfFrame).
-  void startRecording() {
-    recorder_ = popen((script() + " record " + folder_.path("server") + " -").c_str(), "r");
+  void startRecording(Latency latency = Latency::kShort) {
+    const std::string mode = latency == Latency::kShort ? "short" : "long";
+    recorder_ = popen((script() + " record " + folder_.path("server") + " - " + mode).c_str(), "r");
     reader_ = std::thread([this] {
       char buffer[4096];
       std::size_t got;

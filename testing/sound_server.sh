@@ -3,8 +3,9 @@
 # folder of the caller's, never touching the machine's own sound set-up.
 #   sound_server.sh start pulse|pipewire DIR   starts it; DIR/env then holds the variables a
 #                                             client needs (one VAR=value a line)
-#   sound_server.sh record DIR FILE            records the sink's monitor (raw s16le, 48 kHz
-#                                             mono) into FILE, or to stdout for FILE "-"
+#   sound_server.sh record DIR FILE [long]     records the sink's monitor (raw s16le, 48 kHz
+#                                             mono) into FILE, or to stdout for FILE "-";
+#                                             "long": at the server's default latency
 #   sound_server.sh stop-recorder DIR          stops the recorder (SIGINT), by its process id
 #   sound_server.sh kill DIR                   kills the server at once (SIGKILL)
 #   sound_server.sh stop DIR                   stops the recorder and the server, each by
@@ -77,7 +78,7 @@ CONF
 }
 
 record() {
-  local out=$2
+  local out=$2 latency=${3:-short}
   set -a
   # shellcheck disable=SC1091
   . "$dir/env"
@@ -94,9 +95,12 @@ record() {
       --channels 1 --format s16 - >"$out" 2>>"$dir/recorder.log" </dev/null &
   else
     # A small latency: with its default of seconds the sink takes a new stream only after
-    # most of a second.
+    # most of a second. At the default ("long") the sink runs at the long latency of a
+    # desktop's where no client asks for less.
+    local small=(--latency-msec=10)
+    [ "$latency" = long ] && small=()
     "${rt[@]}" parec -d null.monitor --channels=1 --rate=48000 --format=s16le --raw \
-      --latency-msec=10 >"$out" 2>>"$dir/recorder.log" </dev/null &
+      "${small[@]}" >"$out" 2>>"$dir/recorder.log" </dev/null &
   fi
   echo $! >"$dir/recorder.pid"
 }
@@ -138,7 +142,7 @@ stop() {
 
 case $command in
   start) mkdir -p "$dir"; "start_$kind" ;;
-  record) dir=$2; record "$2" "$3" ;;
+  record) dir=$2; record "$2" "$3" "${4:-short}" ;;
   stop-recorder) dir=$2; stop_recorder ;;
   kill) dir=$2; kill_server ;;
   stop) dir=$2; stop ;;

@@ -69,17 +69,40 @@ struct ExerciseRun {
   std::string failure;  // the driving went wrong: what and the screen
 };
 
-// Runs an exercise of `count` callsigns through the trainer on the server, each answered
-// wrongly (an empty answer, so each is sent once and the speed slows by 0.01), with the
-// speed changed by the arrow keys between callsigns.
-ExerciseRun runExercise(PrivateSoundServer& server, int count, bool loaded) {
+// How the callsigns of an exercise are answered, always wrongly (so each is sent once and
+// the speed slows by 0.01), and the speed changed by the arrow keys between them.
+enum class Answers {
+  // Empty, typed while the callsign plays; speed changes from a table; the next callsign
+  // 0.2 s after them.
+  kWhilePlaying,
+  // "X", typed 0.4 s after the answer field opens, while the closing silence still plays;
+  // up to 12 speed keys towards a speed that moves every 4 callsigns; the next callsign
+  // 0.25 s after the prompt.
+  kAfterTheCallsign,
+};
+
+struct ExercisePlan {
+  int count = 12;
+  bool loaded = false;  // every core kept busy
+  Answers answers = Answers::kWhilePlaying;
+  int startCpm = 140;
+  PrivateSoundServer::Latency recorderLatency = PrivateSoundServer::Latency::kShort;
+};
+
+// Speed keys that move `dotTicks` towards `target`: M (slower) above 0, K below.
+int keysTowards(float target, float dotTicks) {
+  return std::clamp(static_cast<int>(std::lround((target - dotTicks) / 0.01f)), -12, 12);
+}
+
+// Runs an exercise through the trainer on the server.
+ExerciseRun runExercise(PrivateSoundServer& server, const ExercisePlan& plan) {
   ExerciseRun result;
   ScratchFolder run("sound-exercise");
   run.write("calls.ped", callsignFile());
-  server.startRecording();
+  server.startRecording(plan.recorderLatency);
   // A recorder that has only just started may miss the beginning of the sound.
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  BusyCores busy(loaded);
+  BusyCores busy(plan.loaded);
   TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
                    " DOVIVOD2_SOUND_TRACE=trace.txt " + shellQuoted(DOVIVOD2_BINARY) +
                    " --device " + server.alsaDevice() + " calls.ped,0; echo $? > status; echo " +
@@ -91,32 +114,52 @@ ExerciseRun runExercise(PrivateSoundServer& server, int count, bool loaded) {
   if (!tmux.waitForText("Press enter to start")) return fail("no introduction");
   tmux.sendKey("Enter");
   if (!tmux.waitForText("INSERISCI LA VELOCITA'")) return fail("no speed question");
-  for (char c : std::string("140")) tmux.sendKey(std::string(1, c));
+  for (char c : std::to_string(plan.startCpm)) tmux.sendKey(std::string(1, c));
   tmux.sendKey("Enter");
-  float dotTicks = static_cast<float>(109.2 / 140.0);
+  float dotTicks = static_cast<float>(109.2 / plan.startCpm);
   // Speed changes between callsigns, in steps of 0.01 dot (K faster, M slower).
   const int changes[] = {+30, -45, +20, -10, +55, -60, +15, -25, +40, -20};
-  for (int i = 0; i < count; ++i) {
+  // The speeds the keys aim at, around those where a callsign's first dot is shorter than
+  // the PulseAudio plug-in's period.
+  const float targets[] = {0.73f, 0.64f, 0.75f, 0.70f, 0.78f, 0.72f};
+  for (int i = 0; i < plan.count; ++i) {
+    const std::string attempt = "attempt " + std::to_string(i + 1);
     tmux.sendKey("Enter");  // the next callsign; the pause of a second, then the Morse
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-    tmux.sendKey("Enter");  // typed while it plays: the empty answer
+    if (plan.answers == Answers::kWhilePlaying) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+      tmux.sendKey("Enter");  // typed while it plays: the empty answer
+    } else {
+      // The answer field opens at row 11, column 15 once the callsign has been sent.
+      if (!TmuxSession::waitUntil(
+              [&] { return tmux.paneFormat("#{cursor_y},#{cursor_x}") == "10,14"; }, 30))
+        return fail("no answer field at " + attempt);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      tmux.sendKey("X");
+      tmux.sendKey("Enter");
+    }
     const std::string attempts =
         "Tentativi=" + std::string(i + 1 < 10 ? "  " : " ") + std::to_string(i + 1) + " ";
-    if (!tmux.waitForText(attempts, 30)) return fail("attempt " + std::to_string(i + 1));
+    if (!tmux.waitForText(attempts, 30)) return fail(attempt);
+    const auto prompted = std::chrono::steady_clock::now();
     std::string row12 = tmux.lines().size() >= 12 ? tmux.lines()[11] : "";
     std::string callsign = row12.size() > 14 ? row12.substr(14) : "";
     callsign = callsign.substr(0, callsign.find(' '));
     result.sent.push_back({callsign, dotTicks});
     dotTicks = dotTicks + 0.01f;  // the wrong answer
-    const int change = changes[i % std::size(changes)];
+    const int change = plan.answers == Answers::kWhilePlaying
+                           ? changes[i % std::size(changes)]
+                           : keysTowards(targets[i / 4 % std::size(targets)], dotTicks);
     std::string keys;
     for (int k = 0; k < std::abs(change); ++k) {
       if (change < 0 && dotTicks > 0.1f) dotTicks = dotTicks + -0.01f;
       if (change > 0 && dotTicks < 2.99f) dotTicks = dotTicks + 0.01f;
       keys += change < 0 ? " K" : " M";
     }
-    tmux.tmux("send-keys -t =t:" + keys);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!keys.empty()) tmux.tmux("send-keys -t =t:" + keys);
+    if (plan.answers == Answers::kWhilePlaying)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    else
+      std::this_thread::sleep_until(prompted + std::chrono::milliseconds(250));
   }
   tmux.sendKey("n");
   if (!tmux.waitForLine(kEnded, 20)) return fail("the trainer did not end");
@@ -181,7 +224,7 @@ class WholeExerciseOnServer : public testing::TestWithParam<std::pair<Kind, bool
 TEST_P(WholeExerciseOnServer, EveryElementOnTheStepGrid) {
   const auto [kind, loaded] = GetParam();
   START_SERVER(server, kind);
-  ExerciseRun run = runExercise(server, 12, loaded);
+  ExerciseRun run = runExercise(server, {.count = 12, .loaded = loaded});
   ASSERT_EQ(run.failure, "");
   ASSERT_EQ(run.sent.size(), 12u);
   Check check = checkAgainstGrid(run, 2);
@@ -203,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SoundServer, PulseStreamStoppedAndRestartedForTwentyCallsignsLosesNothing) {
   START_SERVER(server, Kind::kPulse);
-  ExerciseRun run = runExercise(server, 20, false);
+  ExerciseRun run = runExercise(server, {.count = 20});
   ASSERT_EQ(run.failure, "");
   // The stream was stopped while idle between every two callsigns.
   EXPECT_GE(countOf(run.trace, " stop\n"), 19u);
@@ -211,6 +254,36 @@ TEST(SoundServer, PulseStreamStoppedAndRestartedForTwentyCallsignsLosesNothing) 
   for (const std::string& fault : check.faults) ADD_FAILURE() << fault;
   EXPECT_EQ(check.callsigns, 20u);
 }
+
+// Answers typed after each callsign, while its closing silence plays, and the next callsign
+// soon after the prompt, with the sink at a desktop's long latency: there the PulseAudio
+// plug-in tells no delay for the first second and more of a stream, and shows what its
+// server took two periods late. A device that fed the stream by what it showed let it run
+// dry after a first dot shorter than a period, and the rest of the callsign followed 1.5 s
+// later (at 145 CPM, every such callsign: 8 to 10 of 24).
+class AnswersAfterTheCallsign : public testing::TestWithParam<Kind> {};
+
+TEST_P(AnswersAfterTheCallsign, NoCallsignIsCutAndEveryElementIsOnTheGrid) {
+  START_SERVER(server, GetParam());
+  const ExercisePlan plan{.count = 16,
+                          .answers = Answers::kAfterTheCallsign,
+                          .startCpm = 145,
+                          .recorderLatency = PrivateSoundServer::Latency::kServerDefault};
+  ExerciseRun run = runExercise(server, plan);
+  ASSERT_EQ(run.failure, "");
+  Check check = checkAgainstGrid(run, 2);
+  for (const std::string& fault : check.faults) ADD_FAILURE() << fault;
+  EXPECT_EQ(check.callsigns, 16u);
+  EXPECT_EQ(countOf(run.trace, "given up"), 0u);
+  std::printf("%s: %zu callsigns, %zu boundaries, worst %lld frames off, %zu faults\n",
+              server.name(), check.callsigns, check.boundaries,
+              static_cast<long long>(check.worstError), check.faults.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, AnswersAfterTheCallsign,
+                         testing::Values(Kind::kPulse, Kind::kPipeWire), [](const auto& test) {
+                           return std::string(test.param == Kind::kPulse ? "Pulse" : "PipeWire");
+                         });
 
 // The frame after the last tone of a recording.
 std::int64_t lastToneEnd(const std::vector<std::int16_t>& samples) {

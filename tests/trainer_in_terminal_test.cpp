@@ -10,8 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
+#include "files/history_format.h"
 #include "testing/scratch_folder.h"
 #include "testing/tmux_session.h"
 
@@ -353,6 +355,70 @@ TEST(TrainerInTerminal, AFileSizeLimitAtTheFirstRunIsAFailingWrite) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Calls.ped", "status", "stty"}));
+}
+
+// The ways of training in the real terminal: a key typed while TEST sounds is thrown away,
+// a typed "-" is marked as "/", the hint shows the wrong character, and the history names
+// the modes.
+TEST(TrainerInTerminal, HeadCopyDashIsSlashAndTheHint) {
+  if (!fs::exists(DOVIVOD2_BINARY)) GTEST_SKIP() << "no trainer binary built";
+  TrainerRun trainer("", "--no-sound --head-copy --dash-is-slash --hint --history-file h.tsv");
+  auto& tmux = trainer.tmux;
+  driveTo(trainer, Stage::MorsePlaying);
+  tmux.sendKey("t");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  tmux.tmux("send-keys -t =t: t - s t Enter");
+  ASSERT_TRUE(tmux.waitForText("E .  scritto / -..-.")) << tmux.screen();
+  EXPECT_TRUE(tmux.showsLine("              T/ST                     Errori= 1")) << tmux.screen();
+  // One error is within 3: TEST again; its answer field opens (blank) once it has sounded.
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return tmux.lines().at(10).empty(); }, 10))
+      << tmux.screen();
+  tmux.tmux("send-keys -t =t: t e s t Enter");
+  ASSERT_TRUE(tmux.waitForText(kBetweenCallsigns)) << tmux.screen();
+  tmux.sendKey("n");
+  ASSERT_TRUE(tmux.waitForLine(kEnded)) << tmux.screen();
+  EXPECT_EQ(waitForStatus(fs::path(trainer.run.path) / "status"), 0);
+
+  std::istringstream history(trainer.file("h.tsv"));
+  const std::vector<HistoryRow> rows =
+      readHistory(history, [](const std::string& w) { ADD_FAILURE() << w; });
+  ASSERT_EQ(rows.size(), 2u) << trainer.file("h.tsv");
+  EXPECT_EQ(rows[0].typed, "T/ST");
+  for (const HistoryRow& row : rows) {
+    EXPECT_EQ(row.opts, "no-sound,head-copy,dash-is-slash");
+    ASSERT_TRUE(row.firstMs.has_value());
+    EXPECT_GE(*row.firstMs, 0);
+  }
+}
+
+// DOVIVOD2_LANG=en in the environment: the whole exercise in English, every field where the
+// Italian screen has it; an error-free copy of TEST and the stop.
+TEST(TrainerInTerminal, EnglishFromTheEnvironment) {
+  if (!fs::exists(DOVIVOD2_BINARY)) GTEST_SKIP() << "no trainer binary built";
+  TrainerRun trainer("DOVIVOD2_LANG=en");
+  auto& tmux = trainer.tmux;
+  ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
+  EXPECT_TRUE(tmux.showsLine("A program that sends random callsigns taken from PED version 4,"))
+      << tmux.screen();
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForLine("TYPE THE SPEED (CPM) TO START THE EXERCISE AT:")) << tmux.screen();
+  tmux.tmux("send-keys -t =t: 1 0 9 . 2 Enter");
+  ASSERT_TRUE(tmux.waitForLine("     Speed= 109 CPM")) << tmux.screen();
+  EXPECT_TRUE(tmux.showsLine("  Pitch= 800   Best rating=  -999.00    Best speed=   0 CPM"))
+      << tmux.screen();
+  tmux.sendKey("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3600));
+  tmux.tmux("send-keys -t =t: t e s t Enter");
+  ASSERT_TRUE(
+      tmux.waitForText(" Press enter to repeat, n-enter to stop, arrows to change speed and pitch"))
+      << tmux.screen();
+  EXPECT_TRUE(tmux.showsLine("              TEST                     Errors= 0")) << tmux.screen();
+  EXPECT_TRUE(tmux.showsLine(
+      "                    Attempts=  1       Errors=  0            Rating=   100.00"))
+      << tmux.screen();
+  tmux.sendKey("n");
+  ASSERT_TRUE(tmux.waitForLine(kEnded)) << tmux.screen();
+  EXPECT_EQ(waitForStatus(fs::path(trainer.run.path) / "status"), 0);
 }
 
 }  // namespace

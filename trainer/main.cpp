@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,7 +57,7 @@ class SendingFanOut : public CallsignObserver {
 
 int main(int argc, char** argv) {
   ignoreWriteSignals();  // a broken sound pipe or a full file is a failing write, not an end
-  const Command command = parseCommandLine({argv + 1, argv + argc});
+  const Command command = parseCommandLine({argv + 1, argv + argc}, std::getenv("DOVIVOD2_LANG"));
   if (command.kind == CommandKind::kHelp) {
     std::fputs(kTrainerHelp, stdout);
     return kExitNormal;
@@ -130,6 +131,8 @@ int main(int argc, char** argv) {
     recorder = std::make_unique<SessionRecorder>(*tones, clock, options.toneShape, *recordingFile,
                                                  options.recordGapSeconds, rate, options.band,
                                                  bandOptionsText(options));
+    const ExerciseTexts& texts = exerciseTexts(options.language);
+    recorder->setLabelErrorWords({texts.labelError, texts.labelErrors});
   }
   ToneDevice& heard = recorder ? static_cast<ToneDevice&>(*recorder) : *tones;
   // The sound card's band and the recording's follow the same sendings.
@@ -146,6 +149,10 @@ int main(int argc, char** argv) {
     exercise.farnsworthCpm = options.farnsworthCpm;
     exercise.bandConditions = options.band.on;
     exercise.callsignObserver = sendings.observer();
+    exercise.headCopy = options.headCopy;
+    exercise.dashIsSlash = options.dashIsSlash;
+    exercise.hint = options.hint;
+    exercise.language = options.language;
     if (history) exercise.recordHistoryTo(*history);
     try {
       exercise.run();

@@ -51,6 +51,14 @@ const char kTrainerHelp[] =
     "  --history      record every answer in $XDG_DATA_HOME/dovivod2/history.tsv\n"
     "                 (~/.local/share/dovivod2/history.tsv); see dovivod2-stats\n"
     "  --history-file FILE  record every answer in FILE\n"
+    "  --head-copy    copy each callsign in your head: keys typed while it sounds are\n"
+    "                 thrown away (with one beep), and the answer is typed after it\n"
+    "  --dash-is-slash\n"
+    "                 a typed - counts as / (callsigns never hold -)\n"
+    "  --hint         after an answer with errors, show each wrong character's Morse\n"
+    "                 beside what was typed, until the next callsign\n"
+    "  --lang it|en   the language of the screen (default: it, or DOVIVOD2_LANG);\n"
+    "                 this help and the messages on stderr are in English\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -144,7 +152,7 @@ std::string plainNumber(double value) {
 
 }  // namespace
 
-Command parseCommandLine(const std::vector<std::string>& args) {
+Command parseCommandLine(const std::vector<std::string>& args, const char* languageVariable) {
   Command command;
   if (args.size() == 1 && args[0] == "--help") {
     command.kind = CommandKind::kHelp;
@@ -163,6 +171,7 @@ Command parseCommandLine(const std::vector<std::string>& args) {
   int level = 0;
   std::optional<double> snr, bandwidth, qsb, qsbDepth, flutter, qrn;
   bool always = false;
+  std::optional<Language> language;
   const auto refuse = [&](const std::string& message) {
     command.usageError = message;
     return command;
@@ -182,15 +191,24 @@ Command parseCommandLine(const std::vector<std::string>& args) {
       always = true;
       continue;
     }
+    if (name == "--head-copy" || name == "--dash-is-slash" || name == "--hint") {
+      (name == "--head-copy" ? options.headCopy
+       : name == "--hint"    ? options.hint
+                             : options.dashIsSlash) = true;
+      continue;
+    }
     const bool takesValue = name == "--device" || name == "--history-file" || name == "--tone" ||
                             name == "--rise" || name == "--farnsworth" || name == "--record" ||
-                            name == "--record-gap" || name == "--record-labels" ||
+                            name == "--record-gap" || name == "--record-labels" || name == "--lang" ||
                             name == "--seed" || isBandOption(name);
     if (!takesValue) return refuse("unknown option " + name);
     if (i + 1 >= args.size()) return refuse("option " + name + " needs a value");
     const std::string& value = args[++i];
     if (name == "--device") {
       options.device = value;
+    } else if (name == "--lang") {
+      language = languageNamed(value);
+      if (!language) return refuse("--lang must be it or en, not '" + value + "'");
     } else if (name == "--history-file") {
       options.historyFile = value;
     } else if (name == "--seed") {
@@ -269,6 +287,12 @@ Command parseCommandLine(const std::vector<std::string>& args) {
       return refuse("--tone square cannot go with band conditions: a receiver sounds sines");
     options.toneShape.waveform = ToneShape::Waveform::kSine;
   }
+  if (!language && languageVariable && *languageVariable) {
+    language = languageNamed(languageVariable);
+    if (!language)
+      return refuse("DOVIVOD2_LANG must be it or en, not '" + std::string(languageVariable) + "'");
+  }
+  options.language = language.value_or(Language::kItalian);
   const bool sine = options.toneShape.waveform == ToneShape::Waveform::kSine;
   options.toneShape.riseMs = rise.value_or(sine ? 5.0 : 0.0);
   options.arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
@@ -316,6 +340,8 @@ std::string historyOptionsText(const TrainerOptions& options) {
   if (!options.sound) add("no-sound");
   const std::string sound = soundOptionsText(options);
   if (!sound.empty()) add(sound.c_str());
+  if (options.headCopy) add("head-copy");
+  if (options.dashIsSlash) add("dash-is-slash");
   const std::string band = bandOptionsText(options);
   if (!band.empty()) add(band.c_str());
   return text.empty() ? "-" : text;

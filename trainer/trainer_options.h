@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/linux/band.h"
+#include "exercise/exercise_texts.h"
 #include "platform/linux/tone_synthesiser.h"
 
 struct TrainerOptions {
@@ -29,6 +30,12 @@ struct TrainerOptions {
   // Where every typed answer is recorded: set by --history (the default file) or
   // --history-file FILE; empty (no history) otherwise.
   std::optional<std::string> historyFile;
+  // --head-copy, --dash-is-slash, --hint: ways of training (see the Exercise's fields).
+  bool headCopy = false;
+  bool dashIsSlash = false;
+  bool hint = false;
+  // --lang it|en, or DOVIVOD2_LANG when the option is not given: the language of the screen.
+  Language language = Language::kItalian;
   // What follows the options: the callsign argument as the exercise reads it.
   std::vector<std::string> arguments;
 };
@@ -43,7 +50,10 @@ struct Command {
   std::optional<std::string> usageError;
 };
 
-Command parseCommandLine(const std::vector<std::string>& args);
+// `languageVariable` is the value of DOVIVOD2_LANG (null when it is not set); --lang wins
+// over it.
+Command parseCommandLine(const std::vector<std::string>& args,
+                         const char* languageVariable = nullptr);
 
 // The exercise needs a callsign argument with a comma; anything else shows the usage screen.
 bool namesAnExercise(const TrainerOptions& options);

@@ -56,9 +56,49 @@ TEST(TrainerOptions, HistoryNamesTheSoundOptionsInForce) {
       {{"--record", "s.wav", "a.ped,3"}, "-"},
       {{"--no-sound", "--tone", "sine", "--farnsworth", "125", "a.ped,3"},
        "no-sound,tone=sine,rise=5,farns=125"},
+      // The hint changes what is seen, not what is trained.
+      {{"--hint", "--dash-is-slash", "--head-copy", "a.ped,3"}, "head-copy,dash-is-slash"},
+      {{"--hint", "a.ped,3"}, "-"},
   };
   for (const auto& [args, text] : cases)
     EXPECT_EQ(historyOptionsText(parseCommandLine(args).options), text);
+}
+
+TEST(TrainerOptions, LanguageFromTheOptionOrTheEnvironment) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* variable;
+    Language language;
+  };
+  const Case cases[] = {
+      {{"a.ped,3"}, nullptr, Language::kItalian},
+      {{"a.ped,3"}, "", Language::kItalian},
+      {{"--lang", "en", "a.ped,3"}, nullptr, Language::kEnglish},
+      {{"a.ped,3"}, "en", Language::kEnglish},
+      {{"--lang", "it", "a.ped,3"}, "en", Language::kItalian},  // the option wins
+      {{"--lang", "en", "a.ped,3"}, "xx", Language::kEnglish},
+  };
+  for (const Case& c : cases) {
+    const Command command = parseCommandLine(c.args, c.variable);
+    ASSERT_FALSE(command.usageError) << *command.usageError;
+    EXPECT_EQ(command.options.language, c.language)
+        << c.args[0] << " " << (c.variable ? c.variable : "-");
+  }
+  const Command badOption = parseCommandLine({"--lang", "fr", "a.ped,3"});
+  ASSERT_TRUE(badOption.usageError);
+  EXPECT_NE(badOption.usageError->find("--lang"), std::string::npos);
+  const Command badVariable = parseCommandLine({"a.ped,3"}, "EN");
+  ASSERT_TRUE(badVariable.usageError);
+  EXPECT_NE(badVariable.usageError->find("DOVIVOD2_LANG"), std::string::npos);
+}
+
+TEST(TrainerOptions, WaysOfTrainingAreSwitchesEachOnItsOwn) {
+  const TrainerOptions none = parseCommandLine({"a.ped,3"}).options;
+  EXPECT_FALSE(none.headCopy || none.dashIsSlash || none.hint);
+  const TrainerOptions one = parseCommandLine({"--dash-is-slash", "a.ped,3"}).options;
+  EXPECT_TRUE(one.dashIsSlash);
+  EXPECT_FALSE(one.headCopy || one.hint);
+  EXPECT_EQ(one.arguments, std::vector<std::string>{"a.ped,3"});
 }
 
 TEST(TrainerOptions, RecordingOptions) {
@@ -166,9 +206,10 @@ TEST(TrainerOptions, BandLevelsAndTheirFineOptions) {
 }
 
 TEST(TrainerOptions, HelpNamesEveryOption) {
-  for (const char* option : {"--tone", "--rise", "--farnsworth", "--record ", "--record-gap",
-                             "--record-labels", "--band ", "--snr", "--bandwidth", "--qsb ",
-                             "--qsb-depth", "--flutter", "--qrn", "--seed", "--band-always"})
+  for (const char* option :
+       {"--tone", "--rise", "--farnsworth", "--record ", "--record-gap", "--record-labels",
+        "--head-copy", "--dash-is-slash", "--hint", "--lang", "DOVIVOD2_LANG", "--band ", "--snr",
+        "--bandwidth", "--qsb ", "--qsb-depth", "--flutter", "--qrn", "--seed", "--band-always"})
     EXPECT_NE(std::string(kTrainerHelp).find(option), std::string::npos) << option;
 }
 

@@ -175,17 +175,32 @@ std::int64_t AlsaToneDevice::heardFrame() {
   return std::min(heard, written_);
 }
 
-void AlsaToneDevice::report(std::int64_t pending, bool running) {
+std::int64_t AlsaToneDevice::mostTaken() {
+  std::int64_t taken = heardFrame();
+  if (running_ && !delayKnown_ && startedAt_ >= 0) {
+    // A stream that tells no delay yet (the pulse plug-in while its server's timing has not
+    // come) shows what its server took only as the server's requests arrive, and at the
+    // start of a stream they arrive two periods and more behind: a device that fed it by
+    // that measure let the server run dry after the first element, and the rest of the
+    // callsign came after the second and a half the server takes to start a stream again.
+    // The server cannot have played faster than the clock since the start.
+    taken = std::max(taken, startFrame_ + (clock_.now() - startedAt_) * rate_ / kCyclesPerSecond);
+  }
+  return std::min(taken, written_);
+}
+
+void AlsaToneDevice::report(std::int64_t pending, bool running, bool delayKnown) {
   pending_ = std::clamp<std::int64_t>(pending, 0, written_);
   running_ = running;
+  delayKnown_ = running && delayKnown;
+  if (!running) startedAt_ = -1;
   reportedAt_ = clock_.now();
 }
 
 bool AlsaToneDevice::mayQueue(std::int64_t gate) {
-  const std::int64_t heard = heardFrame();
-  // Too little queued ahead of the ear to keep the device fed: go on at once.
-  if (lastEnd_ - heard < fedAheadFrames_) return true;
-  return gate - heard <= stepFrames_;
+  // Too little queued ahead of what the stream may have taken to keep it fed: go on at once.
+  if (lastEnd_ - mostTaken() < fedAheadFrames_) return true;
+  return gate - heardFrame() <= stepFrames_;
 }
 
 bool AlsaToneDevice::waitIsOver() {
@@ -231,7 +246,7 @@ void AlsaToneDevice::waitForRoom() {
     // of when the ear reaches the gate (or falls short of the fed margin) ends it.
     const std::int64_t heard = heardFrame();
     const std::int64_t toGate = gate - stepFrames_ - heard;
-    const std::int64_t toFed = lastEnd_ - fedAheadFrames_ - heard;
+    const std::int64_t toFed = lastEnd_ - fedAheadFrames_ - mostTaken();
     const Cycles wait =
         std::clamp<Cycles>(framesToCycles(std::min(toGate, toFed)), 1000, kCyclesPerSecond / 5);
     mainWake_.wait_for(lock, std::chrono::microseconds(wait * 1000000 / kCyclesPerSecond + 1));
@@ -305,7 +320,8 @@ void AlsaToneDevice::stopStream() {
   snd_pcm_prepare(pcm_);
 }
 
-bool AlsaToneDevice::measure(std::int64_t& avail, std::int64_t& pending, bool& running) {
+bool AlsaToneDevice::measure(std::int64_t& avail, std::int64_t& pending, bool& running,
+                             bool& delayKnown) {
   snd_pcm_sframes_t room = snd_pcm_avail(pcm_);
   if (room == -EPIPE || room == -ESTRPIPE) {
     // An underrun (or a suspend): what the stream held has been played.
@@ -323,6 +339,7 @@ bool AlsaToneDevice::measure(std::int64_t& avail, std::int64_t& pending, bool& r
   const std::int64_t held = bufferFrames_ - avail;
   running = snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
   pending = held;
+  delayKnown = false;
   if (running) {
     // The delay adds the latency beyond the buffer. The pulse plug-in reports 0 until the
     // server's timing information has come (and fails while it has none): then what the
@@ -332,7 +349,8 @@ bool AlsaToneDevice::measure(std::int64_t& avail, std::int64_t& pending, bool& r
     // behind (trusted in full, the device padded too late and the stream ran dry).
     snd_pcm_sframes_t delay = 0;
     const int err = snd_pcm_delay(pcm_, &delay);
-    if (err == 0 && delay > 0) pending = std::max<std::int64_t>(held - periodFrames_, delay);
+    delayKnown = err == 0 && delay > 0;
+    if (delayKnown) pending = std::max<std::int64_t>(held - periodFrames_, delay);
     trace_.note("RUNNING avail %ld delay %ld (%s)", room, delay, err ? snd_strerror(err) : "ok");
   } else {
     trace_.note("%s avail %ld", stateName(pcm_), room);
@@ -458,16 +476,18 @@ void AlsaToneDevice::run() {
       roomAfterWrite = -1;
       std::int64_t pending = 0;
       bool running = false;
+      bool delayKnown = false;
       const std::int64_t writtenBefore = written_;
       lock.unlock();
-      bool ok = measure(avail, pending, running);
-      if (!ok && reopen(heardBefore, writtenBefore)) ok = measure(avail, pending, running);
+      bool ok = measure(avail, pending, running, delayKnown);
+      if (!ok && reopen(heardBefore, writtenBefore))
+        ok = measure(avail, pending, running, delayKnown);
       lock.lock();
       if (!ok) {
         giveUp(lostText);
         continue;
       }
-      report(pending, running);
+      report(pending, running, delayKnown);
       wakeMainIfDone();
     }
 
@@ -544,6 +564,11 @@ void AlsaToneDevice::run() {
     }
     written_ += frames;
     pending_ += frames;  // written, not yet heard
+    if (!running_ && startedAt_ < 0 && avail - frames <= 0) {
+      // A full buffer starts the stream (its start threshold).
+      startedAt_ = clock_.now();
+      startFrame_ = written_ - bufferFrames_;
+    }
     roomAfterWrite = avail - frames;
     wroteAt = clock_.now();
     wakeMainIfDone();

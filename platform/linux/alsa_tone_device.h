@@ -30,10 +30,12 @@ struct _snd_pcm;  // ALSA's PCM handle (snd_pcm_t)
 // holds (its reported delay, and never less than what fills its buffer: the plug-ins of the
 // sound servers report too little while a stream starts). waitForRoom lets the program run
 // two sounds ahead of that position, and further while less than a tenth of a second of
-// sound is queued ahead of it: gapless output comes first. While nothing is queued the stream is
-// stopped, not kept playing silence; every run of sounds after a stop begins with a buffer
-// of silence, and the stream starts only once its buffer is full, so the first element is
-// whole on servers that wait for a full buffer as on those that do not.
+// sound is queued ahead of what the stream may have taken (at the start of a stream that
+// tells no delay, what the clock since its start allows): gapless output comes first. While
+// nothing is queued the stream is stopped, not kept playing silence; every run of sounds
+// after a stop begins with a buffer of silence, and the stream starts only once its buffer
+// is full, so the first element is whole on servers that wait for a full buffer as on those
+// that do not.
 //
 // A stream that breaks (an error snd_pcm_recover cannot mend, as when a sound server drops
 // its client) is closed and opened again, and what it held unheard is written again, so the
@@ -79,8 +81,12 @@ class AlsaToneDevice : public ToneDevice, public CallsignObserver {
   void run();
   // The frame being heard now (estimated between the audio thread's reports). Lock held.
   std::int64_t heardFrame();
-  // Records what the stream still holds as the audio thread last measured it. Lock held.
-  void report(std::int64_t pending, bool running);
+  // The most the stream may have taken of what it was given: the frame heard now, or more
+  // while the stream's own report lags behind what its server takes. Lock held.
+  std::int64_t mostTaken();
+  // Records what the stream still holds as the audio thread last measured it, and whether
+  // the stream told its delay. Lock held.
+  void report(std::int64_t pending, bool running, bool delayKnown = false);
   // Whether the program may queue its next sound, waiting on the sound that ends at `gate`.
   // Lock held.
   bool mayQueue(std::int64_t gate);
@@ -95,8 +101,9 @@ class AlsaToneDevice : public ToneDevice, public CallsignObserver {
   Cycles framesToCycles(std::int64_t frames) const;
 
   // The audio thread's ALSA work, with the lock released.
-  // How much the stream can take and how much it holds unheard; false when it is broken.
-  bool measure(std::int64_t& avail, std::int64_t& pending, bool& running);
+  // How much the stream can take and how much it holds unheard, and whether it told its
+  // delay; false when it is broken.
+  bool measure(std::int64_t& avail, std::int64_t& pending, bool& running, bool& delayKnown);
   void stopStream();
   // Writes the frames in full, recovering from underruns; false when the stream is broken.
   bool writeFrames(const std::int16_t* data, std::int64_t frames);
@@ -133,6 +140,9 @@ class AlsaToneDevice : public ToneDevice, public CallsignObserver {
   std::int64_t pending_ = 0;  // frames written but not yet heard, at reportedAt_
   Cycles reportedAt_ = 0;
   bool running_ = false;       // the device is consuming frames
+  bool delayKnown_ = false;    // the running stream told its delay at the last report
+  Cycles startedAt_ = -1;      // when the stream started playing; -1 while it is stopped
+  std::int64_t startFrame_ = 0;  // the first frame it held then
   bool streamActive_ = false;  // the stream is started or being filled
   bool lost_ = false;          // the device is given up
   std::string lostReason_;

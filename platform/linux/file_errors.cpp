@@ -83,13 +83,55 @@ std::string fileErrorReason(int errnoValue) {
   }
 }
 
+ErrorReason fileErrorReasonCode(int errnoValue, bool directoryMissing) {
+  switch (errnoValue) {
+    case ENOENT:
+      return directoryMissing ? ErrorReason::kFolderMissing : ErrorReason::kFileMissing;
+    case ENOTDIR:
+      return ErrorReason::kNotAFolder;
+    case ELOOP:
+      return ErrorReason::kTooManyLinks;
+    case ENAMETOOLONG:
+      return ErrorReason::kNameTooLong;
+    case ENOSPC:
+      return ErrorReason::kDiskFull;
+    case EDQUOT:
+      return ErrorReason::kQuotaFull;
+    case EFBIG:
+      return ErrorReason::kFileTooLarge;
+    case EMFILE:
+    case ENFILE:
+      return ErrorReason::kTooManyOpen;
+    case EROFS:
+      return ErrorReason::kReadOnly;
+    case ETXTBSY:
+    case EBUSY:
+      return ErrorReason::kFileBusy;
+    case EPERM:
+      return ErrorReason::kNotPermitted;
+    case EACCES:
+      return ErrorReason::kAccessDenied;
+    case EISDIR:
+      return ErrorReason::kIsAFolder;
+    case EIO:
+      return ErrorReason::kMediumError;
+    case ENXIO:
+    case ENODEV:
+      return ErrorReason::kNoDevice;
+    default:
+      return ErrorReason::kNone;
+  }
+}
+
 RunError fileError(int errnoValue, const std::string& path, bool directoryMissing) {
   const std::string reason = errnoValue == ENOENT && directoryMissing
                                  ? "una cartella del percorso non esiste"
                                  : fileErrorReason(errnoValue);
-  return RunError(fileErrorNumber(errnoValue, directoryMissing), path + ": " + reason);
+  return RunError(fileErrorNumber(errnoValue, directoryMissing), path + ": " + reason,
+                  fileErrorReasonCode(errnoValue, directoryMissing), path);
 }
 
 RunError notARegularFileError(const std::string& path) {
-  return RunError(75, path + ": non \x8A un file normale (cartella, FIFO o dispositivo)");
+  return RunError(75, path + ": non \x8A un file normale (cartella, FIFO o dispositivo)",
+                  ErrorReason::kNotARegularFile, path);
 }

@@ -14,6 +14,10 @@ int fileErrorNumber(int errnoValue, bool directoryMissing = false);
 // the error number («accesso negato», «disco pieno» ...); code page 437 text.
 std::string fileErrorReason(int errnoValue);
 
+// The reason of a failed file operation, for the line in another language; kNone for an
+// errno that only the C library's words explain.
+ErrorReason fileErrorReasonCode(int errnoValue, bool directoryMissing = false);
+
 // The run-time error for a failed operation on `path`: its number as above, and the line
 // «PATH: REASON» under it.
 RunError fileError(int errnoValue, const std::string& path, bool directoryMissing = false);

@@ -118,7 +118,7 @@ void SessionRecorder::sendingAnswered(std::string_view callsign, std::string_vie
   if (band_) band_->sendingEnds();
   if (labelStart_ >= 0) {
     const double rate = sampleRate();
-    std::string label = sendingLabel(callsign, answer, errors);
+    std::string label = sendingLabel(callsign, answer, errors, labelWords_);
     if (band_) label += " [" + bandText_ + "; " + sendingMet() + "]";
     sink_.writeLabel(static_cast<double>(sinkFrameOf(labelStart_)) / rate,
                      static_cast<double>(sinkFrameOf(lastToneEnd_)) / rate, label);
@@ -183,11 +183,12 @@ void SessionRecorder::renderTo(std::int64_t end) {
   }
 }
 
-std::string sendingLabel(std::string_view callsign, std::string_view answer, int errors) {
+std::string sendingLabel(std::string_view callsign, std::string_view answer, int errors,
+                         const LabelErrorWords& words) {
   std::string text(callsign);
   text += ": ";
   // Label tracks are one line of tab-separated fields.
   for (char c : answer) text += static_cast<unsigned char>(c) < ' ' ? '?' : c;
-  text += " (" + std::to_string(errors) + (errors == 1 ? " error)" : " errors)");
+  text += " (" + std::to_string(errors) + " " + (errors == 1 ? words.one : words.other) + ")";
   return text;
 }

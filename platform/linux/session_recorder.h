@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/callsign_observer.h"
@@ -36,6 +37,12 @@ class RecordingSink {
 // and what the sending met.
 //
 // Main thread only, like the device it wraps.
+// The words after the count of errors in a label, for one error and for any other count.
+struct LabelErrorWords {
+  std::string one = "error";
+  std::string other = "errors";
+};
+
 class SessionRecorder : public ToneDevice, public CallsignObserver {
  public:
   // The rate without a sound card: the one the sound device asks for.
@@ -60,6 +67,8 @@ class SessionRecorder : public ToneDevice, public CallsignObserver {
   void sendingStarts(int attempt, int rep) override;
   void sendingAnswered(std::string_view callsign, std::string_view answer, int errors) override;
   std::string sendingMet() const override;
+  // The words of the labels' error counts, in the language of the screen.
+  void setLabelErrorWords(LabelErrorWords words) { labelWords_ = std::move(words); }
 
   // The frames in the sink so far.
   std::int64_t framesWritten() const { return written_; }
@@ -95,7 +104,9 @@ class SessionRecorder : public ToneDevice, public CallsignObserver {
   bool labelPending_ = false;      // the first tone of a sending is still to come
   std::int64_t labelStart_ = -1;   // the synthesiser's frames of the sending's first tone
   std::int64_t lastToneEnd_ = -1;  // and of the end of the last tone queued
+  LabelErrorWords labelWords_;
 };
 
 // The label text of a sending: «QA1BCD: QA1BC (1 error)».
-std::string sendingLabel(std::string_view callsign, std::string_view answer, int errors);
+std::string sendingLabel(std::string_view callsign, std::string_view answer, int errors,
+                         const LabelErrorWords& words = {});

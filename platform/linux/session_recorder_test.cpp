@@ -209,6 +209,10 @@ TEST(SessionRecorder, LabelTextNamesCallsignAnswerAndErrors) {
   EXPECT_EQ(sendingLabel("QA1BCD", "QA1BC", 1), "QA1BCD: QA1BC (1 error)");
   EXPECT_EQ(sendingLabel("K1ABC", "", 5), "K1ABC:  (5 errors)");
   EXPECT_EQ(sendingLabel("K1ABC", "K\t1", 3), "K1ABC: K?1 (3 errors)");
+  // In the words of the screen's language.
+  const LabelErrorWords italian{"errore", "errori"};
+  EXPECT_EQ(sendingLabel("QA1BCD", "QA1BC", 1, italian), "QA1BCD: QA1BC (1 errore)");
+  EXPECT_EQ(sendingLabel("QA1BCD", "", 6, italian), "QA1BCD:  (6 errori)");
 }
 
 TEST(SessionRecorder, StopAllCutsTheSoundWhereItIsHeard) {

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   surroundings.defaultHistory = HistoryFile::defaultPath();
   surroundings.today = static_cast<std::int64_t>(std::time(nullptr)) / 86400;
   surroundings.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  surroundings.languageVariable = std::getenv("DOVIVOD2_LANG");
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
     surroundings.terminalWidth = size.ws_col;

@@ -21,6 +21,7 @@ const char kStatsHelp[] =
     "  --width N        draw N columns wide (default: the terminal's width)\n"
     "  --ascii          plain ASCII instead of block elements and braille\n"
     "  --today DATE     take DATE as today for the calendar\n"
+    "  --lang it|en     the language of the panels (default: it, or DOVIVOD2_LANG)\n"
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -45,8 +46,9 @@ std::int64_t day(const std::string& option, const std::string& text) {
 
 }  // namespace
 
-StatsOptions parseStatsOptions(const std::vector<std::string>& args) {
+StatsOptions parseStatsOptions(const std::vector<std::string>& args, const char* languageVariable) {
   StatsOptions options;
+  std::optional<Language> language;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
@@ -63,6 +65,9 @@ StatsOptions parseStatsOptions(const std::vector<std::string>& args) {
       options.charsOnly = true;
     } else if (a == "--ascii") {
       options.ascii = true;
+    } else if (a == "--lang") {
+      language = languageNamed(value());
+      if (!language) throw StatsUsageError("--lang must be it or en, not '" + args[i] + "'");
     } else if (a == "--history-file") {
       options.historyFile = value();
     } else if (a == "--last") {
@@ -84,6 +89,13 @@ StatsOptions parseStatsOptions(const std::vector<std::string>& args) {
       throw StatsUsageError("unknown option " + a);
     }
   }
+  if (!language && languageVariable && *languageVariable) {
+    language = languageNamed(languageVariable);
+    if (!language)
+      throw StatsUsageError("DOVIVOD2_LANG must be it or en, not '" +
+                            std::string(languageVariable) + "'");
+  }
+  options.language = language.value_or(Language::kItalian);
   if (options.csv && options.charsOnly)
     throw StatsUsageError("--csv and --chars exclude each other");
   return options;

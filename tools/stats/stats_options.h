@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "exercise/exercise_texts.h"
+
 // What the command line of dovivod2-stats asks for.
 struct StatsOptions {
   std::optional<std::string> historyFile;  // the trainer's default history when not given
@@ -17,6 +19,7 @@ struct StatsOptions {
   std::optional<int> width;
   bool ascii = false;
   std::optional<std::int64_t> today;
+  Language language = Language::kItalian;  // --lang, or DOVIVOD2_LANG
   bool help = false;
   bool version = false;
 };
@@ -26,7 +29,9 @@ class StatsUsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-StatsOptions parseStatsOptions(const std::vector<std::string>& args);
+// `languageVariable` is the value of DOVIVOD2_LANG (null when it is not set); --lang wins.
+StatsOptions parseStatsOptions(const std::vector<std::string>& args,
+                               const char* languageVariable = nullptr);
 extern const char kStatsHelp[];
 
 inline constexpr int kStatsExitOk = 0;

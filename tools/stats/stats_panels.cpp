@@ -61,17 +61,15 @@ std::string sessionLabel(const SessionFigures& f) {
   return label;
 }
 
-const char* velocita(const PanelStyle& style) { return style.unicode ? "Velocità" : "Velocita'"; }
-
 }  // namespace
 
 std::string scoreBars(const std::vector<SessionFigures>& sessions, const PanelStyle& style) {
   std::vector<const SessionFigures*> shown;
   for (const SessionFigures& f : sessions)
     if (f.scored && f.complete) shown.push_back(&f);
-  std::string text =
-      "Punteggio totale (" + std::to_string(kSessionAttempts) + " nominativi, 0 errori)\n";
-  if (shown.empty()) return text + "  nessun esercizio completo\n";
+  const StatsTexts& t = *style.texts;
+  std::string text = t.scoreTitle + std::to_string(kSessionAttempts) + t.scoreTitleEnd + "\n";
+  if (shown.empty()) return text + "  " + t.noCompleteSession + "\n";
   float top = 0;
   for (const SessionFigures* f : shown) top = std::max(top, f->totalScore);
   const int label = 16, value = 8;
@@ -90,9 +88,10 @@ std::string scoreBars(const std::vector<SessionFigures>& sessions, const PanelSt
 std::string speedLine(const std::vector<SessionFigures>& sessions, const PanelStyle& style) {
   std::vector<float> speeds;
   for (const SessionFigures& f : sessions) speeds.push_back(f.maxSpeed);
-  std::string text = std::string(velocita(style)) + " migliore senza errori (CPM)\n";
+  const StatsTexts& t = *style.texts;
+  std::string text = std::string(style.unicode ? t.speedTitle : t.speedTitleAscii) + "\n";
   if (speeds.empty() || *std::max_element(speeds.begin(), speeds.end()) <= 0)
-    return text + "  nessun nominativo senza errori\n";
+    return text + "  " + t.noErrorFreeCallsign + "\n";
   const int axis = 5;  // "  120 " in front of the rows
   const int cellColumns = std::max(1, style.width - axis - 1);
   const int perCell = style.unicode ? 2 : 1;  // points side by side in one cell
@@ -181,22 +180,20 @@ std::string practiceCalendar(const std::vector<HistoryRow>& rows, std::int64_t t
   auto weekday = [](std::int64_t d) { return ((d + 3) % 7 + 7) % 7; };
   const std::int64_t firstMonday = today - weekday(today) - 7 * 11;
 
-  static const char* const kDays[] = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
+  const StatsTexts& t = *style.texts;
   static const char* const kShadeUtf8[] = {"·", "░", "▒", "▓", "█"};
   static const char kShadeAscii[] = {'.', '-', '+', '*', '#'};
   auto shade = [](int n) { return n == 0 ? 0 : n < 25 ? 1 : n < 75 ? 2 : n < 150 ? 3 : 4; };
 
-  std::string text =
-      "Calendario, 12 settimane fino al " + dateTextOfDay(today) + " (risposte al giorno)\n";
+  std::string text = t.calendarTitle + dateTextOfDay(today) + t.calendarTitleEnd + "\n";
   // Each month's name over the week in which it begins (up to today); the first week shows
   // its own month unless one begins in the week after it, where the names would overlap.
-  static const char* const kMonths[] = {"gen", "feb", "mar", "apr", "mag", "giu",
-                                        "lug", "ago", "set", "ott", "nov", "dic"};
   auto monthStartingIn = [&](int week) -> const char* {
     for (int wd = 0; wd < 7; ++wd) {
       const std::int64_t day = firstMonday + week * 7 + wd;
       const std::string date = dateTextOfDay(day);
-      if (day <= today && date.substr(8) == "01") return kMonths[std::stoi(date.substr(5, 2)) - 1];
+      if (day <= today && date.substr(8) == "01")
+        return t.months[std::stoul(date.substr(5, 2)) - 1];
     }
     return nullptr;
   };
@@ -204,13 +201,13 @@ std::string practiceCalendar(const std::vector<HistoryRow>& rows, std::int64_t t
   for (int week = 0; week < 12; ++week) {
     const char* name = monthStartingIn(week);
     if (week == 0 && !name && !monthStartingIn(1))
-      name = kMonths[std::stoi(dateTextOfDay(firstMonday).substr(5, 2)) - 1];
+      name = t.months[std::stoul(dateTextOfDay(firstMonday).substr(5, 2)) - 1];
     if (name) months.replace(static_cast<std::size_t>(4 + week * 2), 3, name);
   }
   while (!months.empty() && months.back() == ' ') months.pop_back();
   text += months + "\n";
   for (int wd = 0; wd < 7; ++wd) {
-    std::string line = std::string(kDays[wd]) + " ";
+    std::string line = std::string(t.weekdays[static_cast<std::size_t>(wd)]) + " ";
     for (int week = 0; week < 12; ++week) {
       const std::int64_t day = firstMonday + week * 7 + wd;
       if (day > today) break;
@@ -226,7 +223,7 @@ std::string practiceCalendar(const std::vector<HistoryRow>& rows, std::int64_t t
   std::int64_t day = answers.count(today) ? today : today - 1;
   int run = 0;
   while (answers.count(day)) ++run, --day;
-  text += "Giorni consecutivi: " + std::to_string(run) + "\n";
+  text += t.daysInARow + std::to_string(run) + "\n";
   return text;
 }
 
@@ -247,9 +244,10 @@ std::string characterPanel(const CharacterStats& stats, const PanelStyle& style)
     return std::string(1, c);
   };
 
+  const StatsTexts& t = *style.texts;
   std::string text =
-      "Caratteri alla prima ricezione (" + std::to_string(stats.answers) + " nominativi)\n";
-  text += "car Morse    inviati errati  tasso minimo  confusioni\n";
+      t.charactersTitle + std::to_string(stats.answers) + t.charactersTitleEnd + "\n";
+  text += std::string(t.charactersHead) + "\n";
   const auto width = static_cast<std::size_t>(std::max(style.width, 40));
   for (const CharacterRecord& r : stats.ranked()) {
     char head[80];
@@ -264,7 +262,7 @@ std::string characterPanel(const CharacterStats& stats, const PanelStyle& style)
     for (std::size_t k = 0; k < confusions.size() && k < 3; ++k) {
       auto [count, typed] = confusions[k];
       if (!list.empty()) list += ", ";
-      list += typed == '\0' ? "mancante" : shown(typed) + " " + pattern(typed);
+      list += typed == '\0' ? t.missing : shown(typed) + " " + pattern(typed);
       list += " (" + std::to_string(count) + ")";
     }
     std::string line = std::string(head) + list;
@@ -272,22 +270,22 @@ std::string characterPanel(const CharacterStats& stats, const PanelStyle& style)
     text += cut(line, width) + "\n";
   }
 
-  std::string line = "Errori per posizione:";
+  std::string line = t.errorsByPosition;
   for (std::size_t k = 0; k < stats.byPosition.size(); ++k) {
     std::string item = " " + std::to_string(k + 1) + ":" + percent(stats.byPosition[k].rate());
     if (columns(line + item) > width) {
       text += line + "\n";
-      line = std::string(21, ' ');
+      line = std::string(columns(t.errorsByPosition), ' ');
     }
     line += item;
   }
   text += line + "\n";
-  auto group = [](const char* name, const MissCount& m) {
+  auto group = [&t](const char* name, const MissCount& m) {
     std::string rate = percent(m.rate());
-    return std::string(name) + " " + rate.substr(rate.find_first_not_of(' ')) + " di " +
-           std::to_string(m.sent) + " caratteri";
+    return std::string(name) + " " + rate.substr(rate.find_first_not_of(' ')) + " " +
+           t.ofCharacters + " " + std::to_string(m.sent) + " " + t.characters;
   };
-  text += group("Nominativi con \"/\":", stats.withSlash) + "; " +
-          group("senza:", stats.withoutSlash) + "\n";
+  text +=
+      group(t.withSlash, stats.withSlash) + "; " + group(t.withoutSlash, stats.withoutSlash) + "\n";
   return text;
 }

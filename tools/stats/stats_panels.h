@@ -6,12 +6,14 @@
 
 #include "tools/stats/character_stats.h"
 #include "tools/stats/history_sessions.h"
+#include "tools/stats/stats_texts.h"
 
 // How the panels are drawn: the columns of the terminal, and Unicode block elements and
 // braille cells or plain ASCII.
 struct PanelStyle {
   int width = 80;
   bool unicode = true;
+  const StatsTexts* texts = &statsTexts(Language::kItalian);
 };
 
 // One bar per complete scored session: its date and time, the bar, the total score as the

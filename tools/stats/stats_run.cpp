@@ -10,6 +10,7 @@
 #include "tools/stats/history_sessions.h"
 #include "tools/stats/stats_options.h"
 #include "tools/stats/stats_panels.h"
+#include "tools/stats/stats_texts.h"
 
 #ifndef DOVIVOD2_VERSION
 #define DOVIVOD2_VERSION "0"
@@ -65,7 +66,7 @@ int runStats(const std::vector<std::string>& args, const StatsSurroundings& surr
              std::ostream& out, std::ostream& err) {
   StatsOptions options;
   try {
-    options = parseStatsOptions(args);
+    options = parseStatsOptions(args, surroundings.languageVariable);
   } catch (const StatsUsageError& e) {
     err << "dovivod2-stats: " << e.what() << "\nTry 'dovivod2-stats --help'.\n";
     return kStatsExitUsage;
@@ -107,7 +108,7 @@ int runStats(const std::vector<std::string>& args, const StatsSurroundings& surr
   if (options.last && sessions.size() > static_cast<std::size_t>(*options.last))
     sessions.erase(sessions.begin(), sessions.end() - *options.last);
   if (sessions.empty()) {
-    err << "Nessun esercizio registrato\n";
+    err << statsTexts(options.language).nothingRecorded << "\n";
     return kStatsExitOk;
   }
 
@@ -125,15 +126,16 @@ int runStats(const std::vector<std::string>& args, const StatsSurroundings& surr
   PanelStyle style;
   style.width = options.width.value_or(surroundings.terminalWidth);
   style.unicode = surroundings.utf8 && !options.ascii;
+  style.texts = &statsTexts(options.language);
   const CharacterStats characters = characterStatsOf(kept);
   if (options.charsOnly) {
     out << fitted(characterPanel(characters, style), style.width);
     return kStatsExitOk;
   }
-  std::string text = "Esercizi: " + std::to_string(figures.size()) +
-                     ", risposte: " + std::to_string(kept.size()) + ", dal " +
-                     figures.front().start.substr(0, 10) + " al " +
-                     figures.back().start.substr(0, 10) + "\n\n";
+  const StatsTexts& t = *style.texts;
+  std::string text = t.sessions + std::to_string(figures.size()) + t.answers +
+                     std::to_string(kept.size()) + t.from + figures.front().start.substr(0, 10) +
+                     t.to + figures.back().start.substr(0, 10) + "\n\n";
   text += scoreBars(figures, style) + "\n";
   text += speedLine(figures, style) + "\n";
   text += practiceCalendar(kept, options.today.value_or(surroundings.today), style) + "\n";

@@ -11,6 +11,8 @@ struct StatsSurroundings {
   std::int64_t today = 0;      // days since 1970-01-01, UTC
   int terminalWidth = 80;
   bool utf8 = true;  // the locale's character set
+  // DOVIVOD2_LANG, when it is set.
+  const char* languageVariable = nullptr;
 };
 
 // The whole program for the arguments after its name; returns the exit status.

@@ -176,6 +176,36 @@ TEST(StatsPanels, GoldenRenderingsAtTwoWidthsInUtf8AndAscii) {
   }
 }
 
+// The same panels in English: two of the four renderings, which between them hold every text.
+TEST(StatsPanels, GoldenRenderingsInEnglish) {
+  ScratchFolder scratch("stats");
+  const std::string history = scratch.write("history.tsv", fixtureHistory());
+  StatsSurroundings surroundings;
+  surroundings.today = *daysFromDateText("2026-02-06");
+  for (const auto& [width, ascii] : {std::pair{80, false}, std::pair{48, true}}) {
+    const std::string name =
+        "panels-" + std::to_string(width) + (ascii ? "-ascii" : "-utf8") + "-en.txt";
+    SCOPED_TRACE(name);
+    std::vector<std::string> args = {"--history-file",      history,  "--width",
+                                     std::to_string(width), "--lang", "en"};
+    if (ascii) args.push_back("--ascii");
+    std::ostringstream out, err;
+    ASSERT_EQ(runStats(args, surroundings, out, err), 0);
+    EXPECT_EQ(err.str(), "");
+    if (std::getenv("DOVIVOD2_UPDATE_GOLDEN")) std::ofstream(goldenPath(name)) << out.str();
+    std::ifstream golden(goldenPath(name));
+    std::stringstream expected;
+    expected << golden.rdbuf();
+    EXPECT_EQ(out.str(), expected.str());
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t columns = 0;
+      for (char c : line) columns += (c & 0xC0) != 0x80;
+      EXPECT_LE(columns, static_cast<std::size_t>(width)) << line;
+    }
+  }
+}
+
 TEST(StatsRun, FiltersAndTheCsv) {
   ScratchFolder scratch("stats");
   const std::string history = scratch.write("history.tsv", fixtureHistory());
@@ -193,6 +223,42 @@ TEST(StatsRun, FiltersAndTheCsv) {
   EXPECT_EQ(lines(last), 2);
   EXPECT_NE(last.find("\n2026-02-05T18:00:00Z,test.ped,0,50,"), std::string::npos);
   EXPECT_EQ(run({"--chars"}).rfind("Caratteri", 0), 0u);
+}
+
+TEST(StatsRun, LanguageFromTheOptionOrTheEnvironment) {
+  ScratchFolder scratch("stats");
+  const std::string history = scratch.write("history.tsv", fixtureHistory());
+  struct Case {
+    std::vector<std::string> args;
+    const char* variable;
+    const char* start;
+  };
+  const Case cases[] = {
+      {{"--chars"}, nullptr, "Caratteri"},
+      {{"--chars"}, "en", "Characters"},
+      {{"--chars", "--lang", "it"}, "en", "Caratteri"},
+      {{"--chars", "--lang", "en"}, nullptr, "Characters"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--history-file", history});
+    StatsSurroundings surroundings;
+    surroundings.languageVariable = c.variable;
+    std::ostringstream out, err;
+    EXPECT_EQ(runStats(args, surroundings, out, err), 0) << err.str();
+    EXPECT_EQ(out.str().rfind(c.start, 0), 0u) << out.str();
+  }
+  StatsSurroundings none;
+  none.defaultHistory = scratch.path("missing.tsv");
+  none.languageVariable = "en";
+  std::ostringstream out, err;
+  EXPECT_EQ(runStats({}, none, out, err), 0);
+  EXPECT_EQ(err.str(), "No session recorded\n");
+  none.languageVariable = "de";
+  std::ostringstream refused;
+  EXPECT_EQ(runStats({}, none, out, refused), 2);
+  EXPECT_NE(refused.str().find("DOVIVOD2_LANG must be it or en"), std::string::npos)
+      << refused.str();
 }
 
 TEST(StatsRun, NoHistoryTornLinesAndRefusals) {

@@ -1,0 +1,65 @@
+#include "tools/stats/stats_texts.h"
+
+namespace {
+
+const StatsTexts kItalian = {
+    .scoreTitle = "Punteggio totale (",
+    .scoreTitleEnd = " nominativi, 0 errori)",
+    .noCompleteSession = "nessun esercizio completo",
+    .speedTitle = "Velocità migliore senza errori (CPM)",
+    .speedTitleAscii = "Velocita' migliore senza errori (CPM)",
+    .noErrorFreeCallsign = "nessun nominativo senza errori",
+    .calendarTitle = "Calendario, 12 settimane fino al ",
+    .calendarTitleEnd = " (risposte al giorno)",
+    .weekdays = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"},
+    .months = {"gen", "feb", "mar", "apr", "mag", "giu", "lug", "ago", "set", "ott", "nov", "dic"},
+    .daysInARow = "Giorni consecutivi: ",
+    .charactersTitle = "Caratteri alla prima ricezione (",
+    .charactersTitleEnd = " nominativi)",
+    .charactersHead = "car Morse    inviati errati  tasso minimo  confusioni",
+    .missing = "mancante",
+    .errorsByPosition = "Errori per posizione:",
+    .withSlash = "Nominativi con \"/\":",
+    .withoutSlash = "senza:",
+    .ofCharacters = "di",
+    .characters = "caratteri",
+    .sessions = "Esercizi: ",
+    .answers = ", risposte: ",
+    .from = ", dal ",
+    .to = " al ",
+    .nothingRecorded = "Nessun esercizio registrato",
+};
+
+const StatsTexts kEnglish = {
+    .scoreTitle = "Total score (",
+    .scoreTitleEnd = " callsigns, 0 errors)",
+    .noCompleteSession = "no complete session",
+    .speedTitle = "Best error-free speed (CPM)",
+    .speedTitleAscii = "Best error-free speed (CPM)",
+    .noErrorFreeCallsign = "no callsign copied without errors",
+    .calendarTitle = "Calendar, 12 weeks up to ",
+    .calendarTitleEnd = " (answers a day)",
+    .weekdays = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"},
+    .months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
+    .daysInARow = "Days in a row: ",
+    .charactersTitle = "Characters at first copy (",
+    .charactersTitleEnd = " callsigns)",
+    .charactersHead = "chr Morse       sent missed   rate lowest  copied as",
+    .missing = "missing",
+    .errorsByPosition = "Errors by position:",
+    .withSlash = "Callsigns with \"/\":",
+    .withoutSlash = "without:",
+    .ofCharacters = "of",
+    .characters = "characters",
+    .sessions = "Sessions: ",
+    .answers = ", answers: ",
+    .from = ", from ",
+    .to = " to ",
+    .nothingRecorded = "No session recorded",
+};
+
+}  // namespace
+
+const StatsTexts& statsTexts(Language language) {
+  return language == Language::kEnglish ? kEnglish : kItalian;
+}
