@@ -199,8 +199,8 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
     }
     const bool takesValue = name == "--device" || name == "--history-file" || name == "--tone" ||
                             name == "--rise" || name == "--farnsworth" || name == "--record" ||
-                            name == "--record-gap" || name == "--record-labels" || name == "--lang" ||
-                            name == "--seed" || isBandOption(name);
+                            name == "--record-gap" || name == "--record-labels" ||
+                            name == "--lang" || name == "--seed" || isBandOption(name);
     if (!takesValue) return refuse("unknown option " + name);
     if (i + 1 >= args.size()) return refuse("option " + name + " needs a value");
     const std::string& value = args[++i];

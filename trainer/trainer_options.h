@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/band.h"
 #include "exercise/exercise_texts.h"
+#include "platform/linux/band.h"
 #include "platform/linux/tone_synthesiser.h"
 
 struct TrainerOptions {

@@ -207,9 +207,10 @@ TEST(TrainerOptions, BandLevelsAndTheirFineOptions) {
 
 TEST(TrainerOptions, HelpNamesEveryOption) {
   for (const char* option :
-       {"--tone", "--rise", "--farnsworth", "--record ", "--record-gap", "--record-labels",
-        "--head-copy", "--dash-is-slash", "--hint", "--lang", "DOVIVOD2_LANG", "--band ", "--snr",
-        "--bandwidth", "--qsb ", "--qsb-depth", "--flutter", "--qrn", "--seed", "--band-always"})
+       {"--tone",          "--rise",      "--farnsworth",    "--record ",   "--record-gap",
+        "--record-labels", "--head-copy", "--dash-is-slash", "--hint",      "--lang",
+        "DOVIVOD2_LANG",   "--band ",     "--snr",           "--bandwidth", "--qsb ",
+        "--qsb-depth",     "--flutter",   "--qrn",           "--seed",      "--band-always"})
     EXPECT_NE(std::string(kTrainerHelp).find(option), std::string::npos) << option;
 }
 
