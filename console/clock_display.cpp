@@ -45,8 +45,26 @@ void ClockDisplay::deliverDue() {
     ~DrawingEnds() { drawing = false; }
   } ends{drawing_};
   Console::Batch oneWrite(console_);
-  console_.moveCursor(23, 60);
-  console_.writeLine(timeText());
+  const std::string text = timeText();
+  const bool stillShown = !shownText_.empty() && console_.drawings() == shownAfter_ &&
+                          console_.foreground() == shownForeground_ &&
+                          console_.background() == shownBackground_;
+  if (stillShown) {
+    std::size_t same = 0;
+    while (same < text.size() && text[same] == shownText_[same]) ++same;
+    if (same < text.size()) {
+      console_.moveCursor(23, 60 + static_cast<int>(same));
+      console_.writeCharacters(std::string_view(text).substr(same));
+    }
+    console_.moveCursor(24, 1);  // where the line end after the whole text leaves it
+  } else {
+    console_.moveCursor(23, 60);
+    console_.writeLine(text);
+  }
+  shownText_ = text;
+  shownForeground_ = console_.foreground();
+  shownBackground_ = console_.background();
+  shownAfter_ = console_.drawings();
 }
 
 std::string ClockDisplay::timeText() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "console/console.h"
@@ -20,7 +21,9 @@ class ClockDisplay {
   // Stops the countdown and drops an update that fell due and was not drawn.
   void disable();
   // Draws the update that fell due, if any: the time text at row 23, column 60 and a line
-  // end, which leaves the cursor at row 24, column 1.
+  // end, which leaves the cursor at row 24, column 1. When nothing was drawn on the screen
+  // since the last update, in the same colours, only the characters that changed are drawn
+  // (the seconds, mostly), and the cursor is put where the whole text would leave it.
   void deliverDue();
   // The time of day as "hh:mm:ss", the hundredths rounded into the seconds.
   std::string timeText();
@@ -40,4 +43,8 @@ class ClockDisplay {
   bool due_ = false;
   bool drawing_ = false;
   std::int64_t nextDueTick_ = 0;  // the tick at which the countdown next reaches 0
+  // What the last update drew, in which colours, and the console's drawings() after it.
+  std::string shownText_;
+  int shownForeground_ = 0, shownBackground_ = 0;
+  std::uint64_t shownAfter_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/run_error.h"
 #include "platform/sim/sim_platform.h"
 #include "testing/sim_console.h"
@@ -112,6 +114,49 @@ TEST_F(ClockDisplayTest, DrawsInTheColoursInForce) {
   clock.deliverDue();
   EXPECT_EQ(sim.screen.cell(23, 60), (SimScreen::Cell{'0', 0, 7}));
   EXPECT_EQ(sim.screen.cell(23, 68), (SimScreen::Cell{' ', 7, 0}));
+}
+
+// The marks are made on the screen behind the console's back: a mark that stays shows a cell
+// the update did not draw again.
+TEST_F(ClockDisplayTest, RedrawsOnlyTheCharactersThatChangedWhileNothingElseWasDrawn) {
+  clock.enable();
+  at(18 * tick);
+  clock.deliverDue();
+  ASSERT_EQ(shown(), "09:05:08");
+  auto mark = [&] {
+    sim.screen.putCell(23, 60, '#', 7, 0);  // the hours, which do not change
+    sim.screen.putCell(23, 68, '#', 7, 0);  // the blank after the text
+  };
+  mark();
+  at(36 * tick);
+  clock.deliverDue();
+  EXPECT_EQ(shown(), "#9:05:09");  // only the seconds digit was drawn
+  EXPECT_EQ(sim.screen.rowText(23).substr(67, 1), "#");
+  EXPECT_EQ(console.row(), 24);  // and the cursor left as after the whole text
+  EXPECT_EQ(console.column(), 1);
+  EXPECT_EQ(sim.screen.cursor().row, 24);
+  EXPECT_EQ(sim.screen.cursor().column, 1);
+
+  struct Between {
+    const char* what;
+    std::function<void()> draw;
+  };
+  const Between cases[] = {
+      {"a character written", [&] { console.moveCursor(2, 1), console.writeText("x"); }},
+      {"a scroll", [&] { console.moveCursor(24, 1), console.writeLine(""); }},
+      {"other colours", [&] { console.setColours(0, 7); }},
+  };
+  Cycles t = 36 * tick;
+  for (const Between& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.draw();
+    mark();
+    at(t += 18 * tick);
+    clock.deliverDue();
+    EXPECT_EQ(shown().substr(0, 1), "0");  // the whole text again
+    EXPECT_EQ(console.row(), 24);
+    EXPECT_EQ(console.column(), 1);
+  }
 }
 
 TEST(ClockDisplayArm, PeriodIsSeconds18PlusAFifthAndOutOfRangeIsError5) {

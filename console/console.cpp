@@ -26,6 +26,7 @@ void Console::showCursor() {
 
 void Console::clearScreen() {
   Batch batch(*this);
+  ++drawings_;
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c) screen_.putCell(r, c, ' ', foreground_, background_);
   row_ = 1;
@@ -58,6 +59,7 @@ void Console::lineEnd() {
   Batch batch(*this);
   column_ = 1;
   if (row_ >= 24) {
+    ++drawings_;
     screen_.scrollArea(foreground_, background_);
     row_ = 24;
   } else {
@@ -70,6 +72,7 @@ void Console::writeCharacter(std::uint8_t c) {
   Batch batch(*this);
   if (column_ > 80) lineEnd();
   // Palette colours above 15 stand for blinking ones; the screen shows them steady.
+  ++drawings_;
   screen_.putCell(row_, column_, c, foreground_ & 15, background_);
   ++column_;
   showCursor();

@@ -61,6 +61,9 @@ class Console {
   int column() const { return column_; }
   bool visibleFlag() const { return visible_; }
   int foreground() const { return foreground_; }
+  // Counts the changes of screen cells (each character written, each scroll, each clear): a
+  // part of the screen drawn when this read N still shows it while it reads N.
+  std::uint64_t drawings() const { return drawings_; }
   int background() const { return background_; }
 
   // While a line is typed the cursor is shown in `shape` whatever the visible flag says;
@@ -133,5 +136,6 @@ class Console {
   bool inputCursor_ = false;
   CursorShape inputShape_ = CursorShape::Underline;
   int batchDepth_ = 0;
+  std::uint64_t drawings_ = 0;
   std::string redoText_ = "Ricominciare da capo";
 };

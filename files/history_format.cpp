@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
-#include <map>
 #include <type_traits>
 
 namespace {
@@ -13,13 +13,34 @@ const char* const kColumns[] = {"session", "time",   "list",   "maxerr",   "atte
                                 "sent",    "typed",  "errors", "final",    "dot",     "cpm",
                                 "tone",    "points", "rt_ms",  "first_ms", "opts"};
 
-std::vector<std::string_view> splitTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
+// The order of kColumns.
+enum Column {
+  kSession,
+  kTime,
+  kList,
+  kMaxErr,
+  kAttempt,
+  kRep,
+  kSent,
+  kTyped,
+  kErrors,
+  kFinal,
+  kDot,
+  kCpm,
+  kTone,
+  kPoints,
+  kRtMs,
+  kFirstMs,
+  kOpts
+};
+
+void splitTabs(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   std::size_t start = 0;
   for (;;) {
     std::size_t tab = line.find('\t', start);
     fields.push_back(line.substr(start, tab - start));
-    if (tab == std::string_view::npos) return fields;
+    if (tab == std::string_view::npos) return;
     start = tab + 1;
   }
 }
@@ -107,6 +128,16 @@ std::string escapeField(std::string_view bytes) {
 
 std::string unescapeField(std::string_view text) {
   std::string bytes;
+  unescapeInto(text, bytes);
+  return bytes;
+}
+
+void unescapeInto(std::string_view text, std::string& bytes) {
+  bytes.clear();
+  if (text.find('\\') == std::string_view::npos) {
+    bytes.assign(text);
+    return;
+  }
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
@@ -120,61 +151,133 @@ std::string unescapeField(std::string_view text) {
       bytes += text[i++];
     }
   }
-  return bytes;
+}
+
+HistoryReader::HistoryReader(Source source, Warn warn)
+    : source_(std::move(source)), warn_(std::move(warn)), buffer_(kLongestLine + kBlock) {}
+
+bool HistoryReader::nextLine(std::string_view& line) {
+  bool tooLong = false;  // the start of this line was dropped: it is being skipped
+  for (;;) {
+    const char* from = buffer_.data() + start_;
+    if (const void* found = std::memchr(from, '\n', end_ - start_)) {
+      const std::size_t length = static_cast<const char*>(found) - from;
+      start_ += length + 1;
+      ++line_;
+      if (!tooLong && length <= kLongestLine) {
+        line = std::string_view(from, length);
+        return true;
+      }
+      warn_("line " + std::to_string(line_) + ": longer than " + std::to_string(kLongestLine) +
+            " bytes; skipped");
+      tooLong = false;
+      continue;
+    }
+    if (ended_) {
+      if (start_ == end_) {
+        if (tooLong) {
+          ++line_;
+          warn_("line " + std::to_string(line_) + ": longer than " + std::to_string(kLongestLine) +
+                " bytes; skipped");
+        }
+        return false;
+      }
+      // A last line without its end, as a cut write leaves it.
+      line = std::string_view(from, end_ - start_);
+      start_ = end_;
+      ++line_;
+      if (!tooLong) return true;
+      warn_("line " + std::to_string(line_) + ": longer than " + std::to_string(kLongestLine) +
+            " bytes; skipped");
+      return false;
+    }
+    if (end_ - start_ > kLongestLine) {  // no line end in reach: drop what waits
+      tooLong = true;
+      start_ = end_ = 0;
+    } else if (start_ > 0) {  // what was taken makes room
+      std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+      end_ -= start_;
+      start_ = 0;
+    }
+    const std::size_t got = source_(buffer_.data() + end_, buffer_.size() - end_);
+    if (got == 0) ended_ = true;
+    end_ += got;
+  }
+}
+
+void HistoryReader::takeHeader(const std::vector<std::string_view>& fields) {
+  columns_.assign(std::size(kColumns), -1);
+  bandColumn_ = -1;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    for (std::size_t c = 0; c < std::size(kColumns); ++c)
+      if (fields[k] == kColumns[c]) columns_[c] = static_cast<int>(k);
+    if (fields[k] == "band") bandColumn_ = static_cast<int>(k);
+  }
+  fieldCount_ = fields.size();
+}
+
+bool HistoryReader::next(HistoryRow& row) {
+  std::string_view line;
+  while (nextLine(line)) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == '#') continue;
+    splitTabs(line, fields_);
+    // The first line after the comments names the columns; so does a later one that names
+    // the key columns, where two histories were joined.
+    const bool names = std::find(fields_.begin(), fields_.end(), "session") != fields_.end() &&
+                       std::find(fields_.begin(), fields_.end(), "typed") != fields_.end();
+    if (fieldCount_ == 0 || names) {
+      takeHeader(fields_);
+      continue;
+    }
+    if (fields_.size() != fieldCount_) {
+      warn_("line " + std::to_string(line_) + ": " + std::to_string(fields_.size()) +
+            " fields where the header has " + std::to_string(fieldCount_) + "; skipped");
+      continue;
+    }
+    auto text = [&](Column column) -> std::string_view {
+      const int k = columns_[column];
+      return k < 0 ? std::string_view() : fields_[static_cast<std::size_t>(k)];
+    };
+    unescapeInto(text(kSession), row.session);
+    unescapeInto(text(kTime), row.time);
+    unescapeInto(text(kList), row.list);
+    unescapeInto(text(kMaxErr), row.maxErrors);
+    row.attempt = numberIn<int>(text(kAttempt)).value_or(0);
+    row.rep = numberIn<int>(text(kRep)).value_or(1);
+    unescapeInto(text(kSent), row.sent);
+    unescapeInto(text(kTyped), row.typed);
+    row.errors = numberIn<int>(text(kErrors)).value_or(0);
+    row.final = text(kFinal) == "1";
+    row.dotTicks = numberIn<float>(text(kDot)).value_or(0);
+    row.cpm = numberIn<float>(text(kCpm)).value_or(0);
+    row.tone = numberIn<int>(text(kTone)).value_or(0);
+    row.points = numberIn<float>(text(kPoints));
+    row.rtMs = numberIn<std::int64_t>(text(kRtMs));
+    row.firstMs = numberIn<std::int64_t>(text(kFirstMs));
+    unescapeInto(text(kOpts), row.opts);
+    if (bandColumn_ >= 0) {
+      if (!row.band) row.band.emplace();
+      unescapeInto(fields_[static_cast<std::size_t>(bandColumn_)], *row.band);
+    } else {
+      row.band.reset();
+    }
+    return true;
+  }
+  return false;
 }
 
 std::vector<HistoryRow> readHistory(std::istream& in,
                                     const std::function<void(const std::string&)>& warn) {
+  HistoryReader reader(
+      [&](char* buffer, std::size_t size) -> std::size_t {
+        in.read(buffer, static_cast<std::streamsize>(size));
+        return static_cast<std::size_t>(in.gcount());
+      },
+      warn);
   std::vector<HistoryRow> rows;
-  std::map<std::string, std::size_t, std::less<>> column;
-  std::size_t fieldCount = 0;
-  std::string line;
-  long number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string_view> fields = splitTabs(line);
-    // The first line after the comments names the columns; so does a later one that names
-    // the key columns, where two histories were joined.
-    const bool names = std::find(fields.begin(), fields.end(), "session") != fields.end() &&
-                       std::find(fields.begin(), fields.end(), "typed") != fields.end();
-    if (fieldCount == 0 || names) {
-      column.clear();
-      for (std::size_t k = 0; k < fields.size(); ++k) column[std::string(fields[k])] = k;
-      fieldCount = fields.size();
-      continue;
-    }
-    if (fieldCount == 0 || fields.size() != fieldCount) {
-      warn("line " + std::to_string(number) + ": " + std::to_string(fields.size()) +
-           " fields where the header has " + std::to_string(fieldCount) + "; skipped");
-      continue;
-    }
-    auto text = [&](std::string_view name) -> std::string_view {
-      auto found = column.find(name);
-      return found == column.end() ? std::string_view() : fields[found->second];
-    };
-    HistoryRow row;
-    row.session = unescapeField(text("session"));
-    row.time = unescapeField(text("time"));
-    row.list = unescapeField(text("list"));
-    row.maxErrors = unescapeField(text("maxerr"));
-    row.attempt = numberIn<int>(text("attempt")).value_or(0);
-    row.rep = numberIn<int>(text("rep")).value_or(1);
-    row.sent = unescapeField(text("sent"));
-    row.typed = unescapeField(text("typed"));
-    row.errors = numberIn<int>(text("errors")).value_or(0);
-    row.final = text("final") == "1";
-    row.dotTicks = numberIn<float>(text("dot")).value_or(0);
-    row.cpm = numberIn<float>(text("cpm")).value_or(0);
-    row.tone = numberIn<int>(text("tone")).value_or(0);
-    row.points = numberIn<float>(text("points"));
-    row.rtMs = numberIn<std::int64_t>(text("rt_ms"));
-    row.firstMs = numberIn<std::int64_t>(text("first_ms"));
-    row.opts = unescapeField(text("opts"));
-    if (column.count("band")) row.band = unescapeField(text("band"));
-    rows.push_back(std::move(row));
-  }
+  HistoryRow row;
+  while (reader.next(row)) rows.push_back(row);
   return rows;
 }
 

@@ -49,9 +49,46 @@ std::string historyLine(const HistoryRow& row);
 std::string escapeField(std::string_view bytes);
 // The inverse.
 std::string unescapeField(std::string_view text);
+// The inverse into `bytes`, replacing what it held.
+void unescapeInto(std::string_view text, std::string& bytes);
 
-// Reads a history: skips "#" lines, finds the columns by the header, skips (with a warning
-// through `warn`) a line whose field count is not the header's, such as a torn last line.
+// Reads a history a row at a time, holding one line and one block of input at most however
+// long the history is: skips "#" lines, finds the columns by the header (again at a later
+// header, where two histories were joined), and skips with a warning through `warn`, naming
+// the line, a line whose field count is not the header's (a torn last line) and a line
+// longer than kLongestLine.
+class HistoryReader {
+ public:
+  static constexpr std::size_t kLongestLine = 1 << 16;
+  static constexpr std::size_t kBlock = 1 << 16;
+  // Fills up to `size` bytes at `buffer`; how many, 0 at the end.
+  using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
+  using Warn = std::function<void(const std::string&)>;
+
+  HistoryReader(Source source, Warn warn);
+  // The next row into `row` (its texts' room is reused); false at the end.
+  bool next(HistoryRow& row);
+  // The line (from 1) of the row last given.
+  std::size_t line() const { return line_; }
+
+ private:
+  // The next line without its end into `line`; false at the end.
+  bool nextLine(std::string_view& line);
+  void takeHeader(const std::vector<std::string_view>& fields);
+
+  Source source_;
+  Warn warn_;
+  std::vector<char> buffer_;
+  std::size_t start_ = 0, end_ = 0;  // the bytes waiting in buffer_
+  bool ended_ = false;
+  std::size_t line_ = 0;
+  std::size_t fieldCount_ = 0;  // of the header; 0 before it
+  std::vector<int> columns_;    // the field of each known column, -1 where there is none
+  int bandColumn_ = -1;         // the field of the band column of sessions with band conditions
+  std::vector<std::string_view> fields_;
+};
+
+// Reads a whole history from `in` with HistoryReader.
 std::vector<HistoryRow> readHistory(std::istream& in,
                                     const std::function<void(const std::string&)>& warn);
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -88,6 +90,52 @@ TEST(HistoryFormat, ATornLineIsSkippedWithOneWarning) {
   EXPECT_EQ(read(text, &warnings).size(), 2u);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("line 5"), std::string::npos);
+}
+
+// The rows and warnings of `text` read through a source that gives `chunk` bytes at a time.
+std::pair<std::vector<HistoryRow>, std::vector<std::string>> readInChunks(const std::string& text,
+                                                                          std::size_t chunk) {
+  std::size_t at = 0;
+  std::vector<std::string> warnings;
+  HistoryReader reader(
+      [&](char* buffer, std::size_t size) {
+        const std::size_t n = std::min({size, chunk, text.size() - at});
+        std::copy_n(text.data() + at, n, buffer);
+        at += n;
+        return n;
+      },
+      [&](const std::string& w) { warnings.push_back(w); });
+  std::vector<HistoryRow> rows;
+  HistoryRow row;
+  while (reader.next(row)) rows.push_back(row);
+  return {rows, warnings};
+}
+
+TEST(HistoryFormat, ReadInPiecesOfAnySizeAndALineTooLongIsSkipped) {
+  HistoryRow row = sample();
+  HistoryRow other = sample();
+  other.typed = "K1BX";
+  other.points.reset();
+  const std::string longLine(HistoryReader::kLongestLine + 1, 'x');
+  // A line of the longest length, its "\r" counted, is still read (and skipped for its
+  // field count).
+  const std::string longest(HistoryReader::kLongestLine - 1, 'y');
+  const std::string text = historyPreamble() + historyLine(row) + longLine + "\n" +
+                           historyLine(other) + longest + "\r\n" + historyLine(row) +
+                           longLine;  // the last line, without its end
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, text.size()}) {
+    SCOPED_TRACE(chunk);
+    auto [rows, warnings] = readInChunks(text, chunk);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].typed, row.typed);
+    EXPECT_EQ(rows[1].typed, "K1BX");
+    EXPECT_FALSE(rows[1].points);
+    EXPECT_EQ(rows[2].opts, "no-sound");
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0], "line 4: longer than 65536 bytes; skipped");
+    EXPECT_EQ(warnings[1], "line 6: 1 fields where the header has 17; skipped");
+    EXPECT_EQ(warnings[2], "line 8: longer than 65536 bytes; skipped");
+  }
 }
 
 TEST(HistoryFormat, UtcTimesAndDays) {

@@ -435,29 +435,34 @@ void LinuxTerminal::readInput() {
   }
 }
 
-void LinuxTerminal::sleepForInput(Cycles deadline) {
+bool LinuxTerminal::sleepForInput(Cycles deadline) {
   int timeout = -1;
   if (deadline != kNoDeadline) {
     Cycles left = deadline - clock_.now();
-    if (left <= 0) return;
+    if (left <= 0) return true;
     constexpr Cycles kLongest = 3600 * kCyclesPerSecond;  // callers loop on their deadline
     if (left > kLongest) left = kLongest;
     timeout = static_cast<int>((left * 1000 + kCyclesPerSecond - 1) / kCyclesPerSecond);
   }
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {resizePipe[0], POLLIN, 0}};
-  if (poll(fds, 2, timeout) > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+  const int ready = poll(fds, 2, timeout);
+  if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     // The terminal is gone: end as when it hangs up.
     raise(SIGHUP);
   }
+  return ready != 0;
 }
 
 bool LinuxTerminal::waitUntilQueued(std::size_t count, Cycles deadline) {
+  // ncurses holds nothing once a read came back empty, so after a sleep in which nothing
+  // came in there is nothing to read: the once-a-second wake-up of the clock reads nothing.
+  bool mayHaveInput = true;
   for (;;) {
     keepLargeEnough();
-    readInput();
+    if (mayHaveInput) readInput();
     if (queue_.size() >= count) return true;
     if (clock_.now() >= deadline) return false;
-    sleepForInput(deadline);
+    mayHaveInput = sleepForInput(deadline);
   }
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 std::vector<std::string> callsignsOf(const std::string& log, CallsignCollector& collector) {
   readAdifLog(log, "log.adi", collector);
-  return collector.callsigns();
+  return collector.callsigns().strings();
 }
 
 TEST(AdifLog, TakesTheCallOfEveryRecordWithTagsInAnyCaseAfterTheHeader) {

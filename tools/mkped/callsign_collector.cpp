@@ -24,11 +24,12 @@ void CallsignCollector::add(std::string_view candidate, const SourcePlace& place
     reject(candidate, place);
     return;
   }
-  if (!keepDuplicates_ && !seen_.insert(callsign).second) {
+  if (!keepDuplicates_ && seen_.contains(callsigns_, callsign)) {
     ++duplicateCount_;
     return;
   }
-  callsigns_.push_back(std::move(callsign));
+  callsigns_.push_back(callsign);
+  if (!keepDuplicates_) seen_.insert(callsigns_, callsigns_.size() - 1);
 }
 
 void CallsignCollector::reject(std::string_view text, const SourcePlace& place) {

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
+
+#include "tools/mkped/callsign_list.h"
 
 // Where a candidate callsign came from: the input's name and its line (from 1).
 struct SourcePlace {
@@ -35,15 +36,17 @@ class CallsignCollector {
   // Counts a line or record that held no candidate at all (an ADIF record without CALL).
   void reject(std::string_view text, const SourcePlace& place);
 
-  const std::vector<std::string>& callsigns() const { return callsigns_; }
+  const CallsignList& callsigns() const { return callsigns_; }
+  // Gives back the memory that finds repeats, once every callsign has been added.
+  void endAdding() { seen_.clear(); }
   std::size_t rejectedCount() const { return rejectedCount_; }
   const std::vector<Rejection>& firstRejections() const { return firstRejections_; }
   std::size_t duplicateCount() const { return duplicateCount_; }
 
  private:
   bool keepDuplicates_;
-  std::vector<std::string> callsigns_;
-  std::unordered_set<std::string> seen_;
+  CallsignList callsigns_;
+  CallsignIndex seen_;
   std::size_t rejectedCount_ = 0;
   std::vector<Rejection> firstRejections_;
   std::size_t duplicateCount_ = 0;

@@ -13,6 +13,8 @@ class InputError : public std::runtime_error {
       : std::runtime_error(place.name + (place.line > 0 ? ":" + std::to_string(place.line) : "") +
                            ": " + message),
         place_(place) {}
+  // A report that names its input in its own words.
+  explicit InputError(const std::string& report) : std::runtime_error(report) {}
   const SourcePlace& place() const { return place_; }
 
  private:

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <string_view>
 
@@ -47,8 +48,7 @@ void reportRejections(const CallsignCollector& collector, std::ostream& messages
   }
 }
 
-void reportWeakSet(const std::string& weak, const std::vector<std::string>& callsigns,
-                   const std::vector<std::string>& slots, std::ostream& messages) {
+void reportWeakSet(const std::string& weak, const WeightedSlots& slots, std::ostream& messages) {
   if (weak.empty()) {
     messages << kProgram << ": no character was ever missed in the history; every callsign "
              << "once\n";
@@ -58,7 +58,7 @@ void reportWeakSet(const std::string& weak, const std::vector<std::string>& call
   for (char c : weak) listed += (listed.empty() ? "" : " ") + std::string(1, c);
   char share[64];
   std::snprintf(share, sizeof share, "%.1f%% of the draws (%.1f%% without weights)",
-                weakShare(slots, weak) * 100, weakShare(callsigns, weak) * 100);
+                slots.weakShare() * 100, slots.weakShareWithoutWeights() * 100);
   messages << kProgram << ": weak characters, weakest first: " << listed
            << "; the callsigns holding them get " << share << "\n";
 }
@@ -106,8 +106,7 @@ int convert(const std::vector<std::string>& args, MkpedStreams streams) {
       }
     }
     if (!options.missedFrom.empty()) {
-      for (const std::string& callsign :
-           missedCallsigns(readHistoryInput(options.missedFrom, messages)))
+      for (const std::string& callsign : missedCallsigns(options.missedFrom, messages))
         collector.add(callsign, {options.missedFrom, 0});
     }
   } catch (const InputError& error) {
@@ -117,27 +116,30 @@ int convert(const std::vector<std::string>& args, MkpedStreams streams) {
   }
 
   reportRejections(collector, messages);
-  const std::vector<std::string>& callsigns = collector.callsigns();
+  collector.endAdding();
+  const CallsignList& callsigns = collector.callsigns();
   if (callsigns.empty()) {
     messages << kProgram << ": no usable callsign found (a callsign is 1 to 12 characters "
              << "of \"/\", digits and letters); nothing written\n";
     return kMkpedExitFailed;
   }
 
-  std::vector<std::string> slots = callsigns;
+  std::string records;
   if (!options.weakFrom.empty()) {
     std::string weak;
     try {
-      weak = characterStatsOf(readHistoryInput(options.weakFrom, messages))
+      weak = historyCharacterStats(options.weakFrom, messages)
                  .weakest(static_cast<std::size_t>(options.weakCount));
     } catch (const InputError& error) {
       messages << kProgram << ": " << error.what() << "\n" << kProgram << ": nothing written\n";
       return kMkpedExitFailed;
     }
-    slots = weightedCallsigns(callsigns, weak, options.weakWeight);
-    reportWeakSet(weak, callsigns, slots, messages);
+    WeightedSlots slots(callsigns, weak, options.weakWeight);
+    reportWeakSet(weak, slots, messages);
+    records = pedRecords(slots.size(), std::ref(slots));
+  } else {
+    records = pedRecords(callsigns.size(), [&](std::size_t slot) { return callsigns[slot]; });
   }
-  const std::string records = pedRecords(slots);
   const std::string target = options.output.empty() ? "standard output" : options.output;
   try {
     if (options.output.empty()) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "testing/scratch_folder.h"
@@ -64,7 +65,7 @@ TEST(PlainList, TakesTheFirstWordOfLinesAndSkipsCommentsAndBlankLines) {
   CallsignCollector collector;
   readPlainList(list, "list.txt", collector);
 
-  EXPECT_EQ(collector.callsigns(),
+  EXPECT_EQ(collector.callsigns().strings(),
             (std::vector<std::string>{"DL2XYZ", "K1ABC", "W1AW", "VK2/G4ABC", "OH2BH", "9A1A"}));
   EXPECT_EQ(collector.duplicateCount(), 1u);
   ASSERT_EQ(collector.rejectedCount(), 2u);
@@ -95,13 +96,13 @@ TEST(PlainList, ReadsLineByLineAndRefusesAnEndlessLine) {
 
   CallsignCollector longest;  // a line of just the limit is still a line
   readPlainList("W1AW " + std::string(kLongestListLine - 5, ' ') + "\nK1ABC", "l", longest);
-  EXPECT_EQ(longest.callsigns(), (std::vector<std::string>{"W1AW", "K1ABC"}));
+  EXPECT_EQ(longest.callsigns().strings(), (std::vector<std::string>{"W1AW", "K1ABC"}));
 }
 
 TEST(CallsignCollector, KeepsRepeatsOnlyWhenAskedAndNamesTheFirstFewRejections) {
   CallsignCollector keeping(true);
   for (std::size_t line = 1; line <= 3; ++line) keeping.add("w1aw", {"a", line});
-  EXPECT_EQ(keeping.callsigns(), (std::vector<std::string>{"W1AW", "W1AW", "W1AW"}));
+  EXPECT_EQ(keeping.callsigns().strings(), (std::vector<std::string>{"W1AW", "W1AW", "W1AW"}));
   EXPECT_EQ(keeping.duplicateCount(), 0u);
 
   CallsignCollector collector;
@@ -110,6 +111,29 @@ TEST(CallsignCollector, KeepsRepeatsOnlyWhenAskedAndNamesTheFirstFewRejections) 
   EXPECT_EQ(collector.rejectedCount(), 8u);
   ASSERT_EQ(collector.firstRejections().size(), CallsignCollector::kKeptRejections);
   EXPECT_EQ(collector.firstRejections().back().place.line, CallsignCollector::kKeptRejections);
+}
+
+// Through many growths of the set that finds repeats: every repeat is found, whatever its
+// length (1 to 12 characters), and the callsigns stay in the order first met.
+TEST(CallsignCollector, FindsEveryRepeatAmongManyCallsigns) {
+  const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ/";
+  auto callsignOf = [&](std::size_t n) {
+    std::string text = "K";
+    for (std::size_t k = 0; k < 1 + n % 11; ++k, n /= 37) text += digits[n % 37];
+    return text;
+  };
+  constexpr std::size_t kCount = 100000;
+  CallsignCollector collector;
+  for (std::size_t round = 0; round < 2; ++round)
+    for (std::size_t n = 0; n < kCount; ++n) collector.add(callsignOf(n * 7919), {"a", n + 1});
+  std::set<std::string> distinct;
+  std::vector<std::string> firstMet;
+  for (std::size_t n = 0; n < kCount; ++n)
+    if (distinct.insert(callsignOf(n * 7919)).second) firstMet.push_back(callsignOf(n * 7919));
+  EXPECT_EQ(collector.callsigns().strings(), firstMet);
+  EXPECT_EQ(collector.duplicateCount(), 2 * kCount - firstMet.size());
+  EXPECT_EQ(collector.callsigns()[0], "K0");
+  EXPECT_EQ(collector.callsigns()[firstMet.size() - 1].size(), firstMet.back().size());
 }
 
 // The slot texts of a record file, in file order.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The trainer's callsign file: 80-byte records of five slots, each slot 12 bytes of callsign
@@ -17,3 +19,7 @@ inline constexpr char kCompanionField[] = "    ";
 // The last record is completed with callsigns from the start of the list, again and again
 // when the list holds fewer than five, so that no slot is ever blank.
 std::string pedRecords(const std::vector<std::string>& callsigns);
+// The same for `count` slots (at least one) whose callsigns `slotAt` gives: it is asked for
+// slots 0, 1, ... count - 1 in turn, then again from 0 to complete the last record.
+std::string pedRecords(std::size_t count,
+                       const std::function<std::string_view(std::size_t slot)>& slotAt);

@@ -1,46 +1,74 @@
 #include "tools/mkped/weak_practice.h"
 
-#include <fstream>
 #include <unordered_set>
 
 #include "tools/mkped/input_error.h"
+#include "tools/stats/history_input.h"
 
-std::vector<HistoryRow> readHistoryInput(const std::string& path, std::ostream& messages) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError({path, 0}, "cannot read the history");
-  std::vector<HistoryRow> rows = readHistory(in, [&](const std::string& warning) {
-    messages << "dovivod2-mkped: " << path << ": " << warning << "\n";
-  });
-  if (in.bad()) throw InputError({path, 0}, "cannot read the history");
-  return rows;
+void readHistoryInput(const std::string& path, std::ostream& messages,
+                      const std::function<void(const HistoryRow&)>& onRow) {
+  try {
+    HistoryInput input(path);
+    if (input.missing()) throw InputError({path, 0}, "cannot read the history");
+    input.read(
+        [&](const std::string& warning) {
+          messages << "dovivod2-mkped: " << path << ": " << warning << "\n";
+        },
+        onRow);
+  } catch (const HistoryInputError& error) {
+    throw InputError(error.what());
+  }
 }
 
-int copiesOf(const std::string& callsign, const std::string& weak, int weight) {
+CharacterStats historyCharacterStats(const std::string& path, std::ostream& messages) {
+  CharacterStats stats;
+  readHistoryInput(path, messages, [&](const HistoryRow& row) { stats.add(row); });
+  return stats;
+}
+
+int copiesOf(std::string_view callsign, const std::string& weak, int weight) {
   int held = 0;
-  for (char c : weak) held += callsign.find(c) != std::string::npos;
+  for (char c : weak) held += callsign.find(c) != std::string_view::npos;
   return 1 + weight * held;
 }
 
-std::vector<std::string> weightedCallsigns(const std::vector<std::string>& callsigns,
-                                           const std::string& weak, int weight) {
-  std::vector<std::string> slots;
-  for (const std::string& callsign : callsigns)
-    for (int k = copiesOf(callsign, weak, weight); k > 0; --k) slots.push_back(callsign);
-  return slots;
+WeightedSlots::WeightedSlots(const CallsignList& callsigns, std::string weak, int weight)
+    : callsigns_(callsigns), weak_(std::move(weak)), weight_(weight) {
+  for (std::size_t i = 0; i < callsigns_.size(); ++i) {
+    const auto n = static_cast<std::size_t>(copies(i));
+    slots_ += n;
+    if (!weak_.empty() && callsigns_[i].find_first_of(weak_) != std::string_view::npos) {
+      holdingSlots_ += n;
+      ++holdingCallsigns_;
+    }
+  }
 }
 
-double weakShare(const std::vector<std::string>& slots, const std::string& weak) {
-  if (slots.empty()) return 0;
-  std::size_t holding = 0;
-  for (const std::string& callsign : slots)
-    holding += callsign.find_first_of(weak) != std::string::npos && !weak.empty();
-  return static_cast<double>(holding) / static_cast<double>(slots.size());
+std::string_view WeightedSlots::operator()(std::size_t slot) {
+  if (slot == 0) {
+    callsign_ = 0;
+    copiesLeft_ = copies(0);
+  }
+  while (copiesLeft_ == 0) copiesLeft_ = copies(++callsign_);
+  --copiesLeft_;
+  return callsigns_[callsign_];
 }
 
-std::vector<std::string> missedCallsigns(const std::vector<HistoryRow>& rows) {
+double WeightedSlots::weakShare() const {
+  return slots_ ? static_cast<double>(holdingSlots_) / static_cast<double>(slots_) : 0;
+}
+
+double WeightedSlots::weakShareWithoutWeights() const {
+  return callsigns_.empty()
+             ? 0
+             : static_cast<double>(holdingCallsigns_) / static_cast<double>(callsigns_.size());
+}
+
+std::vector<std::string> missedCallsigns(const std::string& path, std::ostream& messages) {
   std::vector<std::string> missed;
   std::unordered_set<std::string> seen;
-  for (const HistoryRow& row : rows)
+  readHistoryInput(path, messages, [&](const HistoryRow& row) {
     if (row.errors > 0 && seen.insert(row.sent).second) missed.push_back(row.sent);
+  });
   return missed;
 }

@@ -1,7 +1,10 @@
 // Practice files made from the answer history, read back with the trainer's own CallsignFile.
+#include "tools/mkped/weak_practice.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -13,6 +16,7 @@
 #include "testing/scratch_folder.h"
 #include "tools/mkped/mkped_options.h"
 #include "tools/mkped/mkped_run.h"
+#include "tools/mkped/ped_records.h"
 
 namespace {
 
@@ -80,6 +84,18 @@ TEST(WeakPractice, WeakCharactersGetTheirWeightsInTheSlotsTheTrainerDraws) {
   EXPECT_NE(two.messages.find("weakest first: B H;"), std::string::npos) << two.messages;
   EXPECT_EQ(slotsOf(out),
             (std::map<std::string, int>{{"DL1ABC", 3}, {"K1BX", 3}, {"W1HH", 3}, {"JA1ZLO", 1}}));
+}
+
+TEST(WeakPractice, WeightedSlotsCompleteTheLastRecordFromTheStart) {
+  CallsignList callsigns;
+  for (const char* c : {"K1BX", "W1AW", "OH2BB"}) callsigns.push_back(c);
+  WeightedSlots slots(callsigns, "BH", 2);  // K1BX 3 times, W1AW once, OH2BB 5 times
+  ASSERT_EQ(slots.size(), 9u);
+  EXPECT_DOUBLE_EQ(slots.weakShare(), 8.0 / 9);
+  EXPECT_DOUBLE_EQ(slots.weakShareWithoutWeights(), 2.0 / 3);
+  EXPECT_EQ(pedRecords(slots.size(), std::ref(slots)),
+            pedRecords({"K1BX", "K1BX", "K1BX", "W1AW", "OH2BB", "OH2BB", "OH2BB", "OH2BB", "OH2BB",
+                        "K1BX"}));
 }
 
 TEST(WeakPractice, MissedCallsignsOnceEachWithoutInputs) {

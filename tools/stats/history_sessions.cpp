@@ -1,61 +1,72 @@
 #include "tools/stats/history_sessions.h"
 
 #include <algorithm>
-#include <map>
 
 #include "exercise/number_from_text.h"
 #include "exercise/score_rules.h"
 #include "platform/run_error.h"
 
-std::vector<Session> groupSessions(const std::vector<HistoryRow>& rows) {
-  std::map<std::string, Session> byKey;  // the key begins with the UTC start: sorts by time
-  for (const HistoryRow& row : rows) {
-    Session& session = byKey[row.session];
-    session.key = row.session;
-    session.rows.push_back(row);
+void SessionTally::add(const HistoryRow& row) {
+  if (rows_++ == 0) {
+    list_ = row.list;
+    maxErrors_ = row.maxErrors;
+    scored_ = numberFromText(maxErrors_) == 0;
+    startSpeed_ = row.cpm;
   }
-  std::vector<Session> sessions;
-  for (auto& [key, session] : byKey) sessions.push_back(std::move(session));
-  return sessions;
+  if (row.rtMs) responses_.push_back(*row.rtMs);
+  if (!row.final) return;
+  // As the trainer counts: in 16 bits, the final answers only, the points of the first 50.
+  attempts_ = static_cast<std::int16_t>(attempts_ + 1);
+  totalErrors_ = static_cast<std::int16_t>(totalErrors_ + row.errors);
+  evaluation_ = evaluationAfter(totalErrors_, attempts_);
+  maxSpeed_ = maxSpeedAfter(maxSpeed_, row.cpm, static_cast<std::int16_t>(row.errors));
+  if (scored_ && row.attempt <= kSessionAttempts) {
+    try {
+      totalScore_ = totalScore_ +
+                    attemptPoints(row.cpm, row.sent.size(), static_cast<std::int16_t>(row.errors));
+    } catch (const RunError&) {
+      // Points beyond single precision ended that exercise: it scored nothing more.
+    }
+  }
+  endSpeed_ = row.cpm;
 }
 
-SessionFigures figuresOf(const Session& session) {
+SessionFigures SessionTally::figures(const std::string& key) const {
   SessionFigures f;
-  f.start = session.key.substr(0, session.key.find('Z') + 1);
-  if (session.rows.empty()) return f;
-  f.list = session.rows.front().list;
-  f.maxErrors = session.rows.front().maxErrors;
-  f.scored = numberFromText(f.maxErrors) == 0;
-  f.startSpeed = session.rows.front().cpm;
-
-  // As the trainer counts: in 16 bits, the final answers only, the points of the first 50.
-  std::int16_t attempts = 0, totalErrors = 0;
-  std::vector<double> responses;
-  for (const HistoryRow& row : session.rows) {
-    if (row.rtMs) responses.push_back(static_cast<double>(*row.rtMs));
-    if (!row.final) continue;
-    attempts = static_cast<std::int16_t>(attempts + 1);
-    totalErrors = static_cast<std::int16_t>(totalErrors + row.errors);
-    f.evaluation = evaluationAfter(totalErrors, attempts);
-    f.maxSpeed = maxSpeedAfter(f.maxSpeed, row.cpm, static_cast<std::int16_t>(row.errors));
-    if (f.scored && row.attempt <= kSessionAttempts) {
-      try {
-        f.totalScore = f.totalScore + attemptPoints(row.cpm, row.sent.size(),
-                                                    static_cast<std::int16_t>(row.errors));
-      } catch (const RunError&) {
-        // Points beyond single precision ended that exercise: it scored nothing more.
-      }
-    }
-    f.endSpeed = row.cpm;
-  }
-  f.attempts = attempts;
-  f.totalErrors = totalErrors;
-  f.complete = attempts >= kSessionAttempts;
-  if (!responses.empty()) {
-    std::sort(responses.begin(), responses.end());
-    std::size_t mid = responses.size() / 2;
+  f.start = key.substr(0, key.find('Z') + 1);
+  if (rows_ == 0) return f;
+  f.list = list_;
+  f.maxErrors = maxErrors_;
+  f.scored = scored_;
+  f.startSpeed = startSpeed_;
+  f.attempts = attempts_;
+  f.totalErrors = totalErrors_;
+  f.evaluation = evaluation_;
+  f.maxSpeed = maxSpeed_;
+  f.totalScore = totalScore_;
+  f.endSpeed = endSpeed_;
+  f.complete = attempts_ >= kSessionAttempts;
+  if (!responses_.empty()) {
+    std::vector<std::int64_t> sorted = responses_;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t mid = sorted.size() / 2;
     f.medianResponseMs =
-        responses.size() % 2 ? responses[mid] : (responses[mid - 1] + responses[mid]) / 2;
+        sorted.size() % 2
+            ? static_cast<double>(sorted[mid])
+            : (static_cast<double>(sorted[mid - 1]) + static_cast<double>(sorted[mid])) / 2;
   }
   return f;
+}
+
+SessionTally& SessionTallies::of(std::string_view key) {
+  if (last_ == byKey_.end() || last_->first != key) {
+    last_ = byKey_.find(key);
+    if (last_ == byKey_.end()) last_ = byKey_.emplace(std::string(key), SessionTally()).first;
+  }
+  return last_->second;
+}
+
+SessionTally* SessionTallies::find(std::string_view key) {
+  if (last_ == byKey_.end() || last_->first != key) last_ = byKey_.find(key);
+  return last_ == byKey_.end() ? nullptr : &last_->second;
 }

@@ -1,16 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/history_format.h"
-
-// The answers of one attempt cycle of one trainer, in the order they were typed.
-struct Session {
-  std::string key;  // the rows' session column
-  std::vector<HistoryRow> rows;
-};
 
 // What the trainer's screen showed at the end of a session, reached from its rows with the
 // trainer's own arithmetic.
@@ -32,6 +29,40 @@ struct SessionFigures {
 
 inline constexpr int kSessionAttempts = 50;
 
-// The rows grouped by session, sessions in the order they began.
-std::vector<Session> groupSessions(const std::vector<HistoryRow>& rows);
-SessionFigures figuresOf(const Session& session);
+// The figures of one attempt cycle of one trainer, reached a row at a time in the order the
+// rows were written (the answers in the order they were typed). Holds the few texts of the
+// first row, the running totals and the response times, whose median needs them all.
+class SessionTally {
+ public:
+  void add(const HistoryRow& row);
+  // The figures for the session of `key` (the rows' session column).
+  SessionFigures figures(const std::string& key) const;
+  std::size_t rows() const { return rows_; }
+
+  bool kept = false;  // for a reader that chooses among the sessions
+
+ private:
+  std::size_t rows_ = 0;
+  std::string list_, maxErrors_;
+  bool scored_ = false;
+  std::int16_t attempts_ = 0, totalErrors_ = 0;
+  float evaluation_ = 0, maxSpeed_ = 0, totalScore_ = 0, startSpeed_ = 0, endSpeed_ = 0;
+  std::vector<std::int64_t> responses_;
+};
+
+// The sessions of a history by their key, which begins with the UTC start: in the order
+// they began.
+class SessionTallies {
+ public:
+  using Map = std::map<std::string, SessionTally, std::less<>>;
+  // The session of `key`, new and empty when first met.
+  SessionTally& of(std::string_view key);
+  // The session of `key` if it was met.
+  SessionTally* find(std::string_view key);
+  const Map& all() const { return byKey_; }
+  Map& all() { return byKey_; }
+
+ private:
+  Map byKey_;
+  Map::iterator last_ = byKey_.end();  // rows of one session come together
+};

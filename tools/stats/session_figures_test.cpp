@@ -44,10 +44,13 @@ struct Exercised {
   }
   SessionFigures figures() {
     std::istringstream in(history.text);
-    auto rows = readHistory(in, [](const std::string& w) { ADD_FAILURE() << w; });
-    auto sessions = groupSessions(rows);
-    EXPECT_EQ(sessions.size(), 1u);
-    return sessions.empty() ? SessionFigures{} : figuresOf(sessions[0]);
+    SessionTallies tallies;
+    for (const HistoryRow& row : readHistory(in, [](const std::string& w) { ADD_FAILURE() << w; }))
+      tallies.of(row.session).add(row);
+    EXPECT_EQ(tallies.all().size(), 1u);
+    return tallies.all().empty()
+               ? SessionFigures{}
+               : tallies.all().begin()->second.figures(tallies.all().begin()->first);
   }
   std::string at(int r, int column, std::size_t length) {
     return sim.screen.rowText(r).substr(column - 1, length);

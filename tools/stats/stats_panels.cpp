@@ -171,11 +171,8 @@ std::string speedLine(const std::vector<SessionFigures>& sessions, const PanelSt
   return text;
 }
 
-std::string practiceCalendar(const std::vector<HistoryRow>& rows, std::int64_t today,
+std::string practiceCalendar(const std::map<std::int64_t, int>& answers, std::int64_t today,
                              const PanelStyle& style) {
-  std::map<std::int64_t, int> answers;
-  for (const HistoryRow& row : rows)
-    if (auto day = daysFromDateText(row.time)) ++answers[*day];
   // 1970-01-01 was a Thursday: day d is weekday (d + 3) mod 7 with Monday 0.
   auto weekday = [](std::int64_t d) { return ((d + 3) % 7 + 7) % 7; };
   const std::int64_t firstMonday = today - weekday(today) - 7 * 11;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,8 @@ std::string scoreBars(const std::vector<SessionFigures>& sessions, const PanelSt
 // The best error-free speed of each session as a line, oldest on the left.
 std::string speedLine(const std::vector<SessionFigures>& sessions, const PanelStyle& style);
 // The answers of each day of the 12 weeks up to `today` (days since 1970), Monday on top, and
-// the run of days up to today.
-std::string practiceCalendar(const std::vector<HistoryRow>& rows, std::int64_t today,
+// the run of days up to today, from the count of answers of each day.
+std::string practiceCalendar(const std::map<std::int64_t, int>& answers, std::int64_t today,
                              const PanelStyle& style);
 // The characters, weakest first, with their confusions and both Morse patterns; the errors by
 // position; callsigns with "/" against the others.

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <map>
+#include <optional>
 
 #include "exercise/number_from_text.h"
 #include "tools/stats/character_stats.h"
+#include "tools/stats/history_input.h"
 #include "tools/stats/history_sessions.h"
 #include "tools/stats/stats_options.h"
 #include "tools/stats/stats_panels.h"
@@ -81,43 +83,64 @@ int runStats(const std::vector<std::string>& args, const StatsSurroundings& surr
   }
 
   const std::string path = options.historyFile.value_or(surroundings.defaultHistory);
-  std::vector<HistoryRow> rows;
-  errno = 0;
-  std::ifstream in(path);
-  const bool opened = in.is_open();
-  const int openError = errno;
-  if (opened) {
-    rows = readHistory(in, [&](const std::string& warning) {
-      err << "dovivod2-stats: " << path << ": " << warning << "\n";
+  auto warn = [&](const std::string& warning) {
+    err << "dovivod2-stats: " << path << ": " << warning << "\n";
+  };
+  // Whether a session is chosen by its figures; all but --last can tell at its first row.
+  auto chosenBy = [&](const SessionFigures& f) {
+    if (options.maxErrors && numberFromText(f.maxErrors) != *options.maxErrors) return false;
+    if (options.sinceDay && daysFromDateText(f.start).value_or(0) < *options.sinceDay) return false;
+    return true;
+  };
+  // The panels count the answers of the chosen sessions. Without --last they are counted in
+  // the one read that makes the figures; with it a second read counts those of the sessions
+  // it leaves, once the figures of all are known. Only the figures of each session, the
+  // characters and the days are held, never the rows.
+  const bool panels = !options.csv;
+  const bool secondRead = panels && options.last;
+  CharacterStats characters;
+  std::map<std::int64_t, int> answersByDay;
+  auto countForPanels = [&](const HistoryRow& row) {
+    characters.add(row);
+    if (auto day = daysFromDateText(row.time)) ++answersByDay[*day];
+  };
+  SessionTallies tallies;
+  std::optional<HistoryInput> input;
+  try {
+    input.emplace(path);
+    // A history not made yet is no error: there is simply nothing to show.
+    input->read(warn, [&](const HistoryRow& row) {
+      SessionTally& tally = tallies.of(row.session);
+      const bool first = tally.rows() == 0;
+      tally.add(row);
+      if (!panels || secondRead) return;
+      if (first) tally.kept = chosenBy(tally.figures(row.session));
+      if (tally.kept) countForPanels(row);
     });
-  }
-  // A history not made yet is no error: there is simply nothing to show.
-  if ((!opened && openError != ENOENT) || in.bad()) {
-    err << "dovivod2-stats: cannot read " << path << ": "
-        << std::strerror(!opened && openError ? openError : EIO) << "\n";
+  } catch (const HistoryInputError& e) {
+    err << "dovivod2-stats: " << e.what() << "\n";
     return kStatsExitFailed;
   }
 
-  std::vector<Session> sessions;
-  for (Session& s : groupSessions(rows)) {
-    SessionFigures f = figuresOf(s);
-    if (options.maxErrors && numberFromText(f.maxErrors) != *options.maxErrors) continue;
-    if (options.sinceDay && daysFromDateText(f.start).value_or(0) < *options.sinceDay) continue;
-    sessions.push_back(std::move(s));
+  std::vector<SessionFigures> figures;
+  std::vector<SessionTally*> chosen;
+  for (auto& [key, tally] : tallies.all()) {
+    SessionFigures f = tally.figures(key);
+    if (!chosenBy(f)) continue;
+    figures.push_back(std::move(f));
+    chosen.push_back(&tally);
   }
-  if (options.last && sessions.size() > static_cast<std::size_t>(*options.last))
-    sessions.erase(sessions.begin(), sessions.end() - *options.last);
-  if (sessions.empty()) {
+  if (options.last && figures.size() > static_cast<std::size_t>(*options.last)) {
+    figures.erase(figures.begin(), figures.end() - *options.last);
+    chosen.erase(chosen.begin(), chosen.end() - *options.last);
+  }
+  if (figures.empty()) {
     err << statsTexts(options.language).nothingRecorded << "\n";
     return kStatsExitOk;
   }
+  std::size_t answers = 0;
+  for (SessionTally* tally : chosen) answers += tally->rows();
 
-  std::vector<SessionFigures> figures;
-  std::vector<HistoryRow> kept;
-  for (const Session& s : sessions) {
-    figures.push_back(figuresOf(s));
-    kept.insert(kept.end(), s.rows.begin(), s.rows.end());
-  }
   if (options.csv) {
     out << sessionsCsv(figures);
     return kStatsExitOk;
@@ -126,19 +149,30 @@ int runStats(const std::vector<std::string>& args, const StatsSurroundings& surr
   PanelStyle style;
   style.width = options.width.value_or(surroundings.terminalWidth);
   style.unicode = surroundings.utf8 && !options.ascii;
+  if (secondRead) {
+    for (SessionTally* tally : chosen) tally->kept = true;
+    try {
+      input->read(warn, [&](const HistoryRow& row) {
+        const SessionTally* tally = tallies.find(row.session);
+        if (tally && tally->kept) countForPanels(row);
+      });
+    } catch (const HistoryInputError& e) {
+      err << "dovivod2-stats: " << e.what() << "\n";
+      return kStatsExitFailed;
+    }
+  }
   style.texts = &statsTexts(options.language);
-  const CharacterStats characters = characterStatsOf(kept);
   if (options.charsOnly) {
     out << fitted(characterPanel(characters, style), style.width);
     return kStatsExitOk;
   }
   const StatsTexts& t = *style.texts;
   std::string text = t.sessions + std::to_string(figures.size()) + t.answers +
-                     std::to_string(kept.size()) + t.from + figures.front().start.substr(0, 10) +
-                     t.to + figures.back().start.substr(0, 10) + "\n\n";
+                     std::to_string(answers) + t.from + figures.front().start.substr(0, 10) + t.to +
+                     figures.back().start.substr(0, 10) + "\n\n";
   text += scoreBars(figures, style) + "\n";
   text += speedLine(figures, style) + "\n";
-  text += practiceCalendar(kept, options.today.value_or(surroundings.today), style) + "\n";
+  text += practiceCalendar(answersByDay, options.today.value_or(surroundings.today), style) + "\n";
   text += characterPanel(characters, style);
   out << fitted(text, style.width);
   return kStatsExitOk;

@@ -276,7 +276,7 @@ TEST(StatsRun, NoHistoryTornLinesAndRefusals) {
        0,
        "Nessun esercizio registrato\n"},
       {{"--history-file", tornPath, "--csv"}, 0, "fields where the header has 17; skipped\n"},
-      {{"--history-file", scratch.folder().string()}, 1, "cannot read"},
+      {{"--history-file", scratch.folder().string()}, 1, "is not a regular file"},
       {{"--last", "0"}, 2, "--last needs a whole number"},
       {{"--since", "March"}, 2, "--since needs a date"},
       {{"--colour"}, 2, "unknown option --colour"},
