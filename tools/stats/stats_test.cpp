@@ -141,69 +141,48 @@ std::string goldenPath(const std::string& name) {
   return std::string(STATS_GOLDEN_DIR) + "/" + name;
 }
 
-TEST(StatsPanels, GoldenRenderingsAtTwoWidthsInUtf8AndAscii) {
+// Renders the panels of the fixture history at `width` and checks them against the golden
+// file of `lang` ("" for the default): every line within the width, and ASCII only when asked.
+void expectGoldenPanels(int width, bool ascii, const std::string& lang) {
   ScratchFolder scratch("stats");
   const std::string history = scratch.write("history.tsv", fixtureHistory());
   StatsSurroundings surroundings;
   surroundings.today = *daysFromDateText("2026-02-06");
-  for (int width : {80, 48}) {
-    for (bool ascii : {false, true}) {
-      const std::string name =
-          "panels-" + std::to_string(width) + (ascii ? "-ascii" : "-utf8") + ".txt";
-      SCOPED_TRACE(name);
-      std::vector<std::string> args = {"--history-file", history, "--width", std::to_string(width)};
-      if (ascii) args.push_back("--ascii");
-      std::ostringstream out, err;
-      ASSERT_EQ(runStats(args, surroundings, out, err), 0);
-      EXPECT_EQ(err.str(), "");
-      if (std::getenv("DOVIVOD2_UPDATE_GOLDEN")) std::ofstream(goldenPath(name)) << out.str();
-      std::ifstream golden(goldenPath(name));
-      std::stringstream expected;
-      expected << golden.rdbuf();
-      EXPECT_EQ(out.str(), expected.str());
-      // Every line keeps to the width.
-      std::istringstream lines(out.str());
-      for (std::string line; std::getline(lines, line);) {
-        std::size_t columns = 0;
-        for (char c : line) columns += (c & 0xC0) != 0x80;
-        EXPECT_LE(columns, static_cast<std::size_t>(width)) << line;
-        if (ascii) {
-          EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; }))
-              << line;
-        }
-      }
+  const std::string name = "panels-" + std::to_string(width) + (ascii ? "-ascii" : "-utf8") +
+                           (lang.empty() ? "" : "-" + lang) + ".txt";
+  SCOPED_TRACE(name);
+  std::vector<std::string> args = {"--history-file", history, "--width", std::to_string(width)};
+  if (!lang.empty()) args.insert(args.end(), {"--lang", lang});
+  if (ascii) args.push_back("--ascii");
+  std::ostringstream out, err;
+  ASSERT_EQ(runStats(args, surroundings, out, err), 0);
+  EXPECT_EQ(err.str(), "");
+  if (std::getenv("DOVIVOD2_UPDATE_GOLDEN")) std::ofstream(goldenPath(name)) << out.str();
+  std::ifstream golden(goldenPath(name));
+  std::stringstream expected;
+  expected << golden.rdbuf();
+  EXPECT_EQ(out.str(), expected.str());
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t columns = 0;
+    for (char c : line) columns += (c & 0xC0) != 0x80;
+    EXPECT_LE(columns, static_cast<std::size_t>(width)) << line;
+    if (ascii) {
+      EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; }))
+          << line;
     }
   }
 }
 
+TEST(StatsPanels, GoldenRenderingsAtTwoWidthsInUtf8AndAscii) {
+  for (int width : {80, 48})
+    for (bool ascii : {false, true}) expectGoldenPanels(width, ascii, "");
+}
+
 // The same panels in English: two of the four renderings, which between them hold every text.
 TEST(StatsPanels, GoldenRenderingsInEnglish) {
-  ScratchFolder scratch("stats");
-  const std::string history = scratch.write("history.tsv", fixtureHistory());
-  StatsSurroundings surroundings;
-  surroundings.today = *daysFromDateText("2026-02-06");
-  for (const auto& [width, ascii] : {std::pair{80, false}, std::pair{48, true}}) {
-    const std::string name =
-        "panels-" + std::to_string(width) + (ascii ? "-ascii" : "-utf8") + "-en.txt";
-    SCOPED_TRACE(name);
-    std::vector<std::string> args = {"--history-file",      history,  "--width",
-                                     std::to_string(width), "--lang", "en"};
-    if (ascii) args.push_back("--ascii");
-    std::ostringstream out, err;
-    ASSERT_EQ(runStats(args, surroundings, out, err), 0);
-    EXPECT_EQ(err.str(), "");
-    if (std::getenv("DOVIVOD2_UPDATE_GOLDEN")) std::ofstream(goldenPath(name)) << out.str();
-    std::ifstream golden(goldenPath(name));
-    std::stringstream expected;
-    expected << golden.rdbuf();
-    EXPECT_EQ(out.str(), expected.str());
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) {
-      std::size_t columns = 0;
-      for (char c : line) columns += (c & 0xC0) != 0x80;
-      EXPECT_LE(columns, static_cast<std::size_t>(width)) << line;
-    }
-  }
+  expectGoldenPanels(80, false, "en");
+  expectGoldenPanels(48, true, "en");
 }
 
 TEST(StatsRun, FiltersAndTheCsv) {
