@@ -42,47 +42,6 @@ int fileErrorNumber(int errnoValue, bool directoryMissing) {
   }
 }
 
-std::string fileErrorReason(int errnoValue) {
-  switch (errnoValue) {
-    case ENOENT:
-      return "il file non esiste";
-    case ENOTDIR:
-      return "un elemento del percorso non \x8A una cartella";
-    case ELOOP:
-      return "troppi collegamenti simbolici";
-    case ENAMETOOLONG:
-      return "nome troppo lungo";
-    case ENOSPC:
-      return "spazio esaurito sul disco";
-    case EDQUOT:
-      return "quota del disco esaurita";
-    case EFBIG:
-      return "file troppo grande";
-    case EMFILE:
-    case ENFILE:
-      return "troppi file aperti";
-    case EROFS:
-      return "file system in sola lettura";
-    case ETXTBSY:
-    case EBUSY:
-      return "file in uso";
-    case EPERM:
-      return "operazione non permessa";
-    case EACCES:
-      return "accesso negato";
-    case EISDIR:
-      return "\x8A una cartella";
-    case EIO:
-      return "errore di lettura o scrittura del supporto";
-    case ENXIO:
-    case ENODEV:
-      return "dispositivo non disponibile";
-    default:
-      // A rare case: the C library's own words, in the locale's language.
-      return std::strerror(errnoValue);
-  }
-}
-
 ErrorReason fileErrorReasonCode(int errnoValue, bool directoryMissing) {
   switch (errnoValue) {
     case ENOENT:
@@ -123,10 +82,60 @@ ErrorReason fileErrorReasonCode(int errnoValue, bool directoryMissing) {
   }
 }
 
+namespace {
+
+// The Italian words of a reason, code page 437 text.
+const char* italianWords(ErrorReason reason) {
+  switch (reason) {
+    case ErrorReason::kFileMissing:
+      return "il file non esiste";
+    case ErrorReason::kFolderMissing:
+      return "una cartella del percorso non esiste";
+    case ErrorReason::kNotAFolder:
+      return "un elemento del percorso non \x8A una cartella";
+    case ErrorReason::kTooManyLinks:
+      return "troppi collegamenti simbolici";
+    case ErrorReason::kNameTooLong:
+      return "nome troppo lungo";
+    case ErrorReason::kDiskFull:
+      return "spazio esaurito sul disco";
+    case ErrorReason::kQuotaFull:
+      return "quota del disco esaurita";
+    case ErrorReason::kFileTooLarge:
+      return "file troppo grande";
+    case ErrorReason::kTooManyOpen:
+      return "troppi file aperti";
+    case ErrorReason::kReadOnly:
+      return "file system in sola lettura";
+    case ErrorReason::kFileBusy:
+      return "file in uso";
+    case ErrorReason::kNotPermitted:
+      return "operazione non permessa";
+    case ErrorReason::kAccessDenied:
+      return "accesso negato";
+    case ErrorReason::kIsAFolder:
+      return "\x8A una cartella";
+    case ErrorReason::kMediumError:
+      return "errore di lettura o scrittura del supporto";
+    case ErrorReason::kNoDevice:
+      return "dispositivo non disponibile";
+    default:
+      return nullptr;
+  }
+}
+
+// The reason's words, or the C library's own (in the locale's language) for a rare case.
+std::string italianReason(int errnoValue, bool directoryMissing) {
+  const char* words = italianWords(fileErrorReasonCode(errnoValue, directoryMissing));
+  return words ? words : std::strerror(errnoValue);
+}
+
+}  // namespace
+
+std::string fileErrorReason(int errnoValue) { return italianReason(errnoValue, false); }
+
 RunError fileError(int errnoValue, const std::string& path, bool directoryMissing) {
-  const std::string reason = errnoValue == ENOENT && directoryMissing
-                                 ? "una cartella del percorso non esiste"
-                                 : fileErrorReason(errnoValue);
+  const std::string reason = italianReason(errnoValue, directoryMissing);
   return RunError(fileErrorNumber(errnoValue, directoryMissing), path + ": " + reason,
                   fileErrorReasonCode(errnoValue, directoryMissing), path);
 }

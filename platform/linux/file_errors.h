@@ -14,8 +14,9 @@ int fileErrorNumber(int errnoValue, bool directoryMissing = false);
 // the error number («accesso negato», «disco pieno» ...); code page 437 text.
 std::string fileErrorReason(int errnoValue);
 
-// The reason of a failed file operation, for the line in another language; kNone for an
-// errno that only the C library's words explain.
+// The reason of a failed file operation, which the line under the error number says in the
+// user's language (fileErrorReason gives the Italian words); kNone for an errno that only
+// the C library's words explain.
 ErrorReason fileErrorReasonCode(int errnoValue, bool directoryMissing = false);
 
 // The run-time error for a failed operation on `path`: its number as above, and the line
