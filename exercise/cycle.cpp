@@ -87,7 +87,14 @@ std::string Exercise::runAttempt() {
 
 void Exercise::sendCallsign() {
   if (!headCopy) {
-    keyer_.sendCallsign(callsign, attemptTone, dotTicks, farnsworthCpm);
+    try {
+      keyer_.sendCallsign(callsign, attemptTone, dotTicks, farnsworthCpm);
+    } catch (const LineInterrupted&) {
+      // A Ctrl+C the sound device took while its sound did not move: reported where the
+      // answer would have taken it.
+      clearAnswerField();
+      throw;
+    }
     return;
   }
   keyHold_.begin();

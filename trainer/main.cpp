@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "console/line_editor.h"
 #include "exercise/exercise.h"
 #include "exercise/history_recorder.h"
 #include "files/history_format.h"
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
   LinuxClock clock;
   // The usage text needs no sound: a device is opened only for an exercise.
   std::unique_ptr<ToneDevice> tones;
+  std::function<void(std::function<void()>)> whileSoundStalled;
   // Without a sound card, the rate the sound device asks for.
   unsigned rate = SessionRecorder::kSampleRate;
   if (options.sound && namesAnExercise(options)) {
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
       OpenedSound opened = openSoundDevice(options.device, clock, options.toneShape);
       tones = std::move(opened.device);
       rate = opened.sampleRate;
+      whileSoundStalled = std::move(opened.whileStalled);
     } catch (const SoundUnavailable& e) {
       std::fprintf(stderr,
                    "dovivod2: no usable sound device (%s).\n"
@@ -99,6 +103,19 @@ int main(int argc, char** argv) {
   int status = kExitError;
   try {
     LinuxTerminal terminal(clock);
+    // A sound that stopped moving holds no Ctrl+C back: it interrupts as it would once the
+    // sound had gone on.
+    struct StallWatch {
+      std::function<void(std::function<void()>)>& set;
+      ~StallWatch() {
+        if (set) set(nullptr);
+      }
+    } stallWatch{whileSoundStalled};
+    if (whileSoundStalled)
+      whileSoundStalled([&terminal] {
+        if (terminal.keyWaiting([](const KeyPress& k) { return editKeyOf(k) == EditKey::Interrupt; }))
+          throw LineInterrupted{};
+      });
     PosixFileSystem files;
     ProcessInfo process{options.arguments, ::isatty(0) && ::isatty(1)};
     Platform platform{terminal, terminal, heard, clock, files, process};

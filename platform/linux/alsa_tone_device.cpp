@@ -28,6 +28,14 @@ void silenceAlsaMessages() {
 constexpr unsigned kPadAheadMs = 20;
 constexpr unsigned kFedAheadMs = 100;
 
+// How long the main thread waits for a drop before it goes on without it (the audio thread
+// drops the stream when it can), and how long sound that does not move holds a wait before
+// the stall watch is called: past any hiccup, short of the second a key may take. (The pulse
+// plug-in at a long latency shows no movement for the first 1.8 s of a stream: a Ctrl+C then
+// interrupts there, not once the callsign has been sent.)
+constexpr Cycles kDropWithin = kCyclesPerSecond * 3 / 10;
+constexpr Cycles kWatchAfter = kCyclesPerSecond / 2;
+
 }  // namespace
 
 AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape,
@@ -56,14 +64,33 @@ AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock
   });
 }
 
-AlsaToneDevice::~AlsaToneDevice() {
+AlsaToneDevice::~AlsaToneDevice() { close(-1); }
+
+bool AlsaToneDevice::close(Cycles within) {
+  if (!thread_.joinable()) return true;
   {
     MutexLock lock(mutex_);
     quit_ = true;
+    halt_ = true;
     synth_.clear();
+    audioWake_.notify_all();
+    const Cycles deadline = clock_.now() + within;
+    while (!finished_) {
+      if (within < 0) {
+        mutex_.wait(mainWake_);
+        continue;
+      }
+      const Cycles now = clock_.now();
+      if (now >= deadline) break;
+      sleepFor(mainWake_, deadline - now);
+    }
+    if (!finished_) {
+      thread_.detach();
+      return false;
+    }
   }
-  audioWake_.notify_all();
   thread_.join();
+  return true;
 }
 
 void AlsaToneDevice::sleepFor(std::condition_variable& wake, Cycles wait) {
@@ -96,6 +123,24 @@ void AlsaToneDevice::raiseIfLost() {
   }
 }
 
+void AlsaToneDevice::watchStall() {
+  const Cycles now = clock_.now();
+  if (pacer_.givenUp(now)) {
+    giveUp();
+    return;
+  }
+  if (!stallWatch_ || pacer_.stalledFor(now) < kWatchAfter) return;
+  mutex_.unlock();
+  try {
+    stallWatch_();
+  } catch (...) {
+    mutex_.lock();
+    waiting_ = Wait::kNothing;
+    throw;
+  }
+  mutex_.lock();
+}
+
 void AlsaToneDevice::waitForRoom() {
   MutexLock lock(mutex_);
   raiseIfLost();
@@ -106,6 +151,7 @@ void AlsaToneDevice::waitForRoom() {
   waiting_ = Wait::kRoom;
   while (!pacer_.mayQueue(gate, clock_.now())) {
     sleepFor(mainWake_, pacer_.roomWait(gate, clock_.now()));
+    watchStall();
     raiseIfLost();
   }
   waiting_ = Wait::kNothing;
@@ -115,7 +161,7 @@ void AlsaToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
   {
     MutexLock lock(mutex_);
     raiseIfLost();
-    pacer_.queued(synth_.enqueue(frequency, steps));
+    pacer_.queued(synth_.enqueue(frequency, steps), clock_.now());
   }
   audioWake_.notify_all();
 }
@@ -126,6 +172,7 @@ void AlsaToneDevice::waitIdle() {
   waiting_ = Wait::kIdle;
   while (!pacer_.idle(clock_.now())) {
     sleepFor(mainWake_, pacer_.idleWait(clock_.now()));
+    watchStall();
     raiseIfLost();
   }
   waiting_ = Wait::kNothing;
@@ -139,7 +186,10 @@ void AlsaToneDevice::stopAll() {
   dropRequested_ = true;
   waiting_ = Wait::kDrop;
   audioWake_.notify_all();
-  while (dropRequested_ && !lost_) mutex_.wait(mainWake_);
+  // An audio thread held up in the sound library drops the stream once it is back.
+  const Cycles deadline = clock_.now() + kDropWithin;
+  for (Cycles now = clock_.now(); dropRequested_ && !lost_ && now < deadline; now = clock_.now())
+    sleepFor(mainWake_, deadline - now);
   waiting_ = Wait::kNothing;
 }
 
@@ -148,6 +198,7 @@ void AlsaToneDevice::giveUp() {
       "the sound device \"" + deviceName_ + "\" stopped working and could not be opened again";
   trace_.note("given up: %s", lostReason_.c_str());
   lost_ = true;
+  halt_ = true;
   synth_.clear();
   pacer_.cleared();
   streamActive_ = false;
@@ -157,13 +208,14 @@ void AlsaToneDevice::giveUp() {
 }
 
 bool AlsaToneDevice::reopen(std::int64_t from, std::int64_t to) {
-  return stream_.reopen(from, to, quit_, clock_);
+  return stream_.reopen(from, to, halt_, clock_);
 }
 
 void AlsaToneDevice::stopStream() {
   mutex_.unlock();
   stream_.drop();
   mutex_.lock();
+  if (lost_) return;
   streamActive_ = false;
   pacer_.stopped(clock_.now());
 }
@@ -181,11 +233,29 @@ std::optional<std::int64_t> AlsaToneDevice::measure(std::int64_t heardBefore) {
   bool ok = stream_.measure(report);
   if (!ok && reopen(heardBefore, writtenBefore)) ok = stream_.measure(report);
   mutex_.lock();
+  if (lost_) return std::nullopt;  // given up meanwhile by the main thread
   if (!ok) {
     giveUp();
     return std::nullopt;
   }
-  const std::int64_t room = pacer_.measured(report, clock_.now());
+  std::int64_t room = pacer_.measured(report, clock_.now());
+  if (pacer_.lost(clock_.now())) {
+    // Sound held and not moving: the server stopped consuming. What it holds from the last
+    // heard position on is written again into a stream opened anew.
+    const std::int64_t heard = pacer_.heardAtLeast();
+    trace_.note("no progress for %lld ms while holding sound",
+                static_cast<long long>(pacer_.stalledFor(clock_.now()) * 1000 / kCyclesPerSecond));
+    mutex_.unlock();
+    ok = reopen(heard, writtenBefore) && stream_.measure(report);
+    mutex_.lock();
+    if (lost_) return std::nullopt;
+    if (!ok) {
+      giveUp();
+      return std::nullopt;
+    }
+    pacer_.reopened(clock_.now());
+    room = pacer_.measured(report, clock_.now());
+  }
   wakeMainIfDone();
   return room;
 }
@@ -200,9 +270,10 @@ void AlsaToneDevice::writeBlock(std::vector<std::int16_t>& block, std::int64_t f
   synth_.render(out);
   mutex_.unlock();
   stage_.process(out, first);
-  bool ok = stream_.write(out.data(), frames, first, quit_);
+  bool ok = stream_.write(out.data(), frames, first, halt_);
   if (!ok) ok = reopen(heardBefore, first + frames);
   mutex_.lock();
+  if (lost_) return;  // given up meanwhile by the main thread
   if (!ok) {
     giveUp();
     return;
@@ -258,4 +329,11 @@ void AlsaToneDevice::run() {
         break;
     }
   }
+  // Closed here, not by the main thread: closing drops what the stream holds, which the
+  // plug-ins do by asking their server and waiting for its answer.
+  mutex_.unlock();
+  stream_.close();
+  mutex_.lock();
+  finished_ = true;
+  mainWake_.notify_all();
 }
