@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     } stallWatch{whileSoundStalled};
     if (whileSoundStalled)
       whileSoundStalled([&terminal] {
-        if (terminal.keyWaiting([](const KeyPress& k) { return editKeyOf(k) == EditKey::Interrupt; }))
+        if (terminal.keyWaiting(
+                [](const KeyPress& k) { return editKeyOf(k) == EditKey::Interrupt; }))
           throw LineInterrupted{};
       });
     PosixFileSystem files;

@@ -35,6 +35,8 @@ constexpr unsigned kFedAheadMs = 100;
 // interrupts there, not once the callsign has been sent.)
 constexpr Cycles kDropWithin = kCyclesPerSecond * 3 / 10;
 constexpr Cycles kWatchAfter = kCyclesPerSecond / 2;
+// How long the opening of a broken stream may take before the device is given up.
+constexpr Cycles kBrokenWithin = 2 * kCyclesPerSecond;
 
 }  // namespace
 
@@ -125,7 +127,9 @@ void AlsaToneDevice::raiseIfLost() {
 
 void AlsaToneDevice::watchStall() {
   const Cycles now = clock_.now();
-  if (pacer_.givenUp(now)) {
+  // A broken stream is opened again within about a second, unless the open itself blocks
+  // (ALSA's file device opening a pipe that has no reader).
+  if (pacer_.givenUp(now) || (reopeningSince_ >= 0 && now - reopeningSince_ >= kBrokenWithin)) {
     giveUp();
     return;
   }
@@ -211,6 +215,17 @@ bool AlsaToneDevice::reopen(std::int64_t from, std::int64_t to) {
   return stream_.reopen(from, to, halt_, clock_);
 }
 
+bool AlsaToneDevice::reopenBroken(std::int64_t from, std::int64_t to) {
+  {
+    MutexLock lock(mutex_);
+    reopeningSince_ = clock_.now();
+  }
+  const bool ok = reopen(from, to);
+  MutexLock lock(mutex_);
+  reopeningSince_ = -1;
+  return ok;
+}
+
 void AlsaToneDevice::stopStream() {
   mutex_.unlock();
   stream_.drop();
@@ -231,7 +246,7 @@ std::optional<std::int64_t> AlsaToneDevice::measure(std::int64_t heardBefore) {
   StreamReport report;
   mutex_.unlock();
   bool ok = stream_.measure(report);
-  if (!ok && reopen(heardBefore, writtenBefore)) ok = stream_.measure(report);
+  if (!ok && reopenBroken(heardBefore, writtenBefore)) ok = stream_.measure(report);
   mutex_.lock();
   if (lost_) return std::nullopt;  // given up meanwhile by the main thread
   if (!ok) {
@@ -271,7 +286,7 @@ void AlsaToneDevice::writeBlock(std::vector<std::int16_t>& block, std::int64_t f
   mutex_.unlock();
   stage_.process(out, first);
   bool ok = stream_.write(out.data(), frames, first, halt_);
-  if (!ok) ok = reopen(heardBefore, first + frames);
+  if (!ok) ok = reopenBroken(heardBefore, first + frames);
   mutex_.lock();
   if (lost_) return;  // given up meanwhile by the main thread
   if (!ok) {

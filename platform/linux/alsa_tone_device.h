@@ -37,7 +37,8 @@
 // A stream that breaks (an error snd_pcm_recover cannot mend, as when a sound server drops
 // its client) is closed and opened again, and what it held unheard is written again, so the
 // queued sounds keep their timing. When the device cannot be opened again within about a
-// second, the device gives up: the waiting operations raise ToneDeviceLost.
+// second (two at most, an open that blocks included), the device gives up: the waiting
+// operations raise ToneDeviceLost.
 //
 // A stream that holds sound but has not moved for two seconds (a sound server that stopped
 // consuming: frozen, or hung) is taken for lost and opened again the same way. The main
@@ -105,6 +106,8 @@ class AlsaToneDevice : public ToneDevice {
   void awaitRoom() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Opens a broken stream again and writes again the frames from `from` to `to`.
   bool reopen(std::int64_t from, std::int64_t to) LOCKS_EXCLUDED(mutex_);
+  // The same for a stream that failed, telling the main thread's waits how long it takes.
+  bool reopenBroken(std::int64_t from, std::int64_t to) LOCKS_EXCLUDED(mutex_);
   // Gives up the device for good and wakes the main thread.
   void giveUp() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
@@ -127,6 +130,7 @@ class AlsaToneDevice : public ToneDevice {
   std::string lostReason_ GUARDED_BY(mutex_);
   bool dropRequested_ GUARDED_BY(mutex_) = false;
   bool finished_ GUARDED_BY(mutex_) = false;  // the audio thread has closed the stream and ends
+  Cycles reopeningSince_ GUARDED_BY(mutex_) = -1;  // a failed stream is being opened again
   Wait waiting_ GUARDED_BY(mutex_) = Wait::kNothing;
   // The end of the sound that the wait for room is about.
   std::int64_t roomGate_ GUARDED_BY(mutex_) = -1;
