@@ -147,6 +147,40 @@ TEST_F(Scenario, FirstRunCreatesTheSettingsAsksTheSpeedAndSavesOnStop) {
   EXPECT_NE(sim.screen.cursorShape(), CursorShape::Hidden);  // shown again at the end
 }
 
+// Each wait of the attempt cycle on the virtual clock, to the cycle: a pause of a second
+// ends on the 18th tick boundary after the tick it began in, and a bell rings as the last
+// sound queued ends. The keys that end waits come at chosen times.
+TEST_F(Scenario, EveryWaitOfTheAttemptCycleLastsItsLength) {
+  const auto afterPause = [](Cycles from) { return (tickAt(from) + 18) * kCyclesPerTick; };
+  const auto endOf = [](const SilentToneDevice::Sound& s) {
+    return s.start + s.steps * kCyclesPerStep;
+  };
+  const Cycles started = 20 * kCyclesPerSecond + 12345;
+  const Cycles nextAsked = 60 * kCyclesPerSecond + 777;
+  sim.keys.type("\r60\r");
+  sim.keys.pressAt(started, SimKeyboard::character('\r'));
+  sim.keys.type("QA1BC\r");   // one error within 3: bell, pause, pause, the callsign again
+  sim.keys.type("QA1BCD\r");  // right
+  sim.keys.pressAt(nextAsked, SimKeyboard::character('\r'));
+  sim.keys.type("Q1BCD\\\r");  // five errors: the bell, the attempt over
+  sim.keys.pressAt(100 * kCyclesPerSecond, SimKeyboard::character('n'));
+  ASSERT_EQ(run("Calls.ped,3"), kExitNormal);
+
+  const auto& log = sim.tones.log();
+  ASSERT_EQ(log.size(), 150u);  // three sends of 50 sounds
+  ASSERT_EQ(sim.screen.bells().size(), 2u);
+  EXPECT_EQ(log[0].start, afterPause(started));
+  EXPECT_EQ(sim.screen.bells()[0], endOf(log[49]));
+  EXPECT_EQ(log[50].start, afterPause(afterPause(sim.screen.bells()[0])));
+  EXPECT_EQ(log[100].start, afterPause(nextAsked));
+  EXPECT_EQ(sim.screen.bells()[1], endOf(log[149]));
+  for (std::size_t i = 1; i < log.size(); ++i) {  // a send has no gap
+    if (i % 50 != 0) {
+      EXPECT_EQ(log[i].start, endOf(log[i - 1])) << i;
+    }
+  }
+}
+
 TEST_F(Scenario, ErrorsWithinTheLimitRepeatTheCallsignAtTheSamePitch) {
   sim.keys.type("\r60\r\r");
   sim.keys.type("QA1BC\r");   // one error: beep, pause, the same callsign again

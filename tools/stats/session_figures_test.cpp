@@ -3,28 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <optional>
 #include <sstream>
 
 #include "console/number_template.h"
-#include "exercise/exercise.h"
-#include "platform/sim/sim_answer_history.h"
-#include "platform/sim/sim_platform.h"
+#include "testing/simulated_run.h"
 #include "tools/stats/history_sessions.h"
 #include "tools/stats/stats_run.h"
 
 namespace {
 
-struct Exercised {
-  SimPlatform sim;
-  SimAnswerHistory history{sim.clock};
-  HistoryRecorder recorder{history, 77, "-"};
-  std::optional<Exercise> exercise;
-
+struct Exercised : SimulatedRun {
   // Runs `attempts` attempts on QA1BCD with `maxErrors`; every third answer is `slip` and
   // every seventh is empty, so the speed goes up and down.
-  Exercised(int attempts, const char* maxErrors, const char* slip = "QA1BXD") {
+  Exercised(int attempts, const char* maxErrors, const char* slip = "QA1BXD") : SimulatedRun(77) {
     std::string slot = "QA1BCD      " + std::string(4, ' ');
     std::string record;
     for (int k = 0; k < 5; ++k) record += slot;
@@ -34,26 +25,15 @@ struct Exercised {
       sim.keys.type(i % 7 == 0 ? "" : i % 3 == 0 ? slip : "QA1BCD");
       sim.keys.type(i == attempts ? "\rn" : "\r\r");
     }
-    sim.process.arguments = {std::string("Calls.ped,") + maxErrors};
-    exercise.emplace(sim.platform);
-    exercise->recordHistoryTo(recorder);
-    try {
-      exercise->run();
-    } catch (const ProgramExit&) {
-    }
+    EXPECT_EQ(run(std::string("Calls.ped,") + maxErrors), kExitNormal);
   }
   SessionFigures figures() {
-    std::istringstream in(history.text);
     SessionTallies tallies;
-    for (const HistoryRow& row : readHistory(in, [](const std::string& w) { ADD_FAILURE() << w; }))
-      tallies.of(row.session).add(row);
+    for (const HistoryRow& row : rows()) tallies.of(row.session).add(row);
     EXPECT_EQ(tallies.all().size(), 1u);
     return tallies.all().empty()
                ? SessionFigures{}
                : tallies.all().begin()->second.figures(tallies.all().begin()->first);
-  }
-  std::string at(int r, int column, std::size_t length) {
-    return sim.screen.rowText(r).substr(column - 1, length);
   }
 };
 
@@ -88,6 +68,18 @@ TEST(SessionFigures, EqualTheScreenAfterAttempts50And51) {
     EXPECT_EQ(fields[3], std::to_string(attempts));
     EXPECT_EQ(fields[11], "1\n");
   }
+}
+
+// An answer with more errors than the callsign has characters scores nothing: the trainer
+// lowers the count for the points, the row keeps it whole, and the reader reaches the same
+// total from it.
+TEST(SessionFigures, AnswersWithMoreErrorsThanCharactersScoreNothingAsOnTheScreen) {
+  Exercised run(6, "0", "XXXXXXXXX");  // attempts 3 and 6: 9 errors on 6 characters
+  const SessionFigures f = run.figures();
+  EXPECT_EQ(f.totalErrors, run.exercise->totalErrors);
+  EXPECT_EQ(f.totalErrors, 2 * 9);
+  EXPECT_EQ(f.totalScore, run.exercise->totalScore);
+  EXPECT_EQ(run.at(18, 55, 25), NumberTemplate::render("Punteggio totale=#######,", f.totalScore));
 }
 
 TEST(SessionFigures, UnscoredAndUnfinishedSessions) {
