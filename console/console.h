@@ -80,6 +80,11 @@ class Console {
   std::string pollKey();
   // The next key press, waiting for one.
   KeyPress waitKey();
+  // Sleeps until a key waits or the steady clock reaches `deadline` (kNoDeadline for none);
+  // returns at once when one waits already. Takes no key.
+  void waitForKeyUntil(Cycles deadline) { keyboard_.waitForKey(deadline); }
+  // Throws away the keys that wait, so that a key typed before is not taken for the next.
+  void discardWaitingKeys() { keyboard_.discardWaiting(); }
 
   // --- Line input ---
   // Writes the prompt (and "? " when asked), lets the user edit one line and returns its
@@ -115,8 +120,6 @@ class Console {
     Console& console_;
   };
 
-  Keyboard& keyboard() { return keyboard_; }
-  SystemClock& clock() { return clock_; }
   ToneOutput& tones() { return tones_; }
 
  private:

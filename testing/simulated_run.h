@@ -15,22 +15,25 @@
 #include "testing/exercise_end.h"
 
 // Test help: one simulated run of the trainer, with its answer history recorded through the
-// trainer's own recorder (process id `processId`, no opt-in options), and what the run
-// left: the history's rows, the screen, the end of the last tone.
+// trainer's own recorder (process id `processId`, the opt-in options named `options`), and what the
+// run left: the history's rows, the screen, the end of the last tone.
 struct SimulatedRun {
   SimPlatform sim;
   SimAnswerHistory history{sim.clock};
   HistoryRecorder recorder;
   std::optional<Exercise> exercise;
 
-  explicit SimulatedRun(long processId = 4242) : recorder(history, processId, "-") {}
+  explicit SimulatedRun(long processId = 4242, std::string options = "-")
+      : recorder(history, processId, std::move(options)) {}
 
   // Runs the whole program with the argument text `arguments` on the keys scripted so far,
-  // recording the history unless `recording` is false; returns the exit status.
-  int run(const std::string& arguments, bool recording = true) {
+  // with `options`, recording the history unless `recording` is false (as the trainer does
+  // with --history); returns the exit status.
+  int run(const std::string& arguments, bool recording = true, ExerciseOptions options = {}) {
     sim.process.arguments = {arguments};
-    exercise.emplace(sim.platform);
-    if (recording) exercise->recordHistoryTo(recorder);
+    options.timesKeysWhileSending = recording;
+    exercise.emplace(sim.platform, options);
+    if (recording) exercise->observe(recorder);
     return statusAtTheEnd(*exercise);
   }
 

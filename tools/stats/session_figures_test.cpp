@@ -42,7 +42,7 @@ TEST(SessionFigures, EqualTheScreenAfterAttempts50And51) {
     SCOPED_TRACE(attempts);
     Exercised run(attempts, "0");
     const SessionFigures f = run.figures();
-    const Exercise& e = *run.exercise;
+    const SessionScore& e = run.exercise->score();
     EXPECT_EQ(f.attempts, e.attempts);
     EXPECT_EQ(f.totalErrors, e.totalErrors);
     EXPECT_EQ(f.evaluation, e.evaluation);
@@ -76,9 +76,9 @@ TEST(SessionFigures, EqualTheScreenAfterAttempts50And51) {
 TEST(SessionFigures, AnswersWithMoreErrorsThanCharactersScoreNothingAsOnTheScreen) {
   Exercised run(6, "0", "XXXXXXXXX");  // attempts 3 and 6: 9 errors on 6 characters
   const SessionFigures f = run.figures();
-  EXPECT_EQ(f.totalErrors, run.exercise->totalErrors);
+  EXPECT_EQ(f.totalErrors, run.exercise->score().totalErrors);
   EXPECT_EQ(f.totalErrors, 2 * 9);
-  EXPECT_EQ(f.totalScore, run.exercise->totalScore);
+  EXPECT_EQ(f.totalScore, run.exercise->score().totalScore);
   EXPECT_EQ(run.at(18, 55, 25), NumberTemplate::render("Punteggio totale=#######,", f.totalScore));
 }
 
@@ -89,9 +89,9 @@ TEST(SessionFigures, UnscoredAndUnfinishedSessions) {
   EXPECT_FALSE(f.complete);
   EXPECT_EQ(f.attempts, 4);
   EXPECT_EQ(f.totalScore, 0.0f);
-  EXPECT_EQ(f.evaluation, run.exercise->evaluation);
+  EXPECT_EQ(f.evaluation, run.exercise->score().evaluation);
   EXPECT_EQ(f.maxErrors, "3");
-  EXPECT_EQ(f.totalErrors, run.exercise->totalErrors);
+  EXPECT_EQ(f.totalErrors, run.exercise->score().totalErrors);
   EXPECT_GT(f.totalErrors, 0);
   EXPECT_EQ(f.list, "Calls.ped");
   EXPECT_EQ(f.start, "2026-03-01T09:30:00Z");

@@ -68,7 +68,7 @@ std::string scoreBars(const std::vector<SessionFigures>& sessions, const PanelSt
   for (const SessionFigures& f : sessions)
     if (f.scored && f.complete) shown.push_back(&f);
   const StatsTexts& t = *style.texts;
-  std::string text = t.scoreTitle + std::to_string(kSessionAttempts) + t.scoreTitleEnd + "\n";
+  std::string text = t.scoreTitle + std::to_string(kScoredAttempts) + t.scoreTitleEnd + "\n";
   if (shown.empty()) return text + "  " + t.noCompleteSession + "\n";
   float top = 0;
   for (const SessionFigures* f : shown) top = std::max(top, f->totalScore);
