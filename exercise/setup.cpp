@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "exercise/exercise.h"
-#include "exercise/number_from_text.h"
+#include "text/number_from_text.h"
 #include "text/upper_ascii.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "exercise/number_from_text.h"
 #include "exercise/score_rules.h"
 #include "platform/run_error.h"
+#include "text/number_from_text.h"
 
 void SessionTally::add(const HistoryRow& row) {
   if (rows_++ == 0) {
