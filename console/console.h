@@ -15,9 +15,12 @@
 // copy when it is typed while a callsign sounds. The exercise ends the run.
 struct LineInterrupted {};
 
-// Colours of the text palette that the trainer uses.
+// Colours of the text palette that the trainer uses: its normal text, and the reverse that
+// marks the wrong characters of an answer.
 inline constexpr int kNormalForeground = 7;
 inline constexpr int kNormalBackground = 0;
+inline constexpr int kReverseForeground = kNormalBackground;
+inline constexpr int kReverseBackground = kNormalForeground;
 
 // The console: the 80x25 screen model with its cursor, colours and visible flag, the key
 // poll, the line input, the formatted-number writes and the pause. One for the whole run,

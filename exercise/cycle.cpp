@@ -4,10 +4,6 @@
 #include "morse/speed.h"
 #include "text/upper_ascii.h"
 
-namespace {
-constexpr int kNormalFg = 7, kNormalBg = 0, kReverseFg = 0, kReverseBg = 7;
-}  // namespace
-
 void Exercise::runCycle() {
   score_ = SessionScore();
   for (AttemptObserver* observer : observers_)
@@ -151,20 +147,20 @@ std::int16_t Exercise::markAnswer() {
   for (std::size_t i = 0; i < length; ++i) {
     std::string typed = i < answer.size() ? answer.substr(i, 1) : "";
     if (i < answer.size() && answer[i] == callsign[i]) {
-      console_.setColours(kNormalFg, kNormalBg);
+      console_.setColours(kNormalForeground, kNormalBackground);
     } else {
       // A missing character counts but leaves no mark.
-      console_.setColours(kReverseFg, kReverseBg);
+      console_.setColours(kReverseForeground, kReverseBackground);
       errors = add16(errors, 1);
     }
     console_.writeText(typed);
   }
   if (answer.size() > length) {
-    console_.setColours(kReverseFg, kReverseBg);
+    console_.setColours(kReverseForeground, kReverseBackground);
     console_.writeText(answer.substr(length));
     errors = add16(errors, static_cast<int>(answer.size() - length));
   }
-  console_.setColours(kNormalFg, kNormalBg);
+  console_.setColours(kNormalForeground, kNormalBackground);
   console_.writeText(texts().answerErrors);
   console_.writeInteger(errors);
   console_.writeLine(std::string(20, ' '));

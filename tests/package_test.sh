@@ -20,7 +20,13 @@ done
 
 root="$work/root"
 dpkg -x "$deb" "$root"
-"$root/usr/bin/dovivod2" --version | grep -qx "dovivod2 [0-9.]*" || fail "dovivod2 --version"
+# Every program says the package's version, which is the project's.
+version=$(dpkg-deb -f "$deb" Version)
+[[ $version =~ ^[0-9]+(\.[0-9]+)*$ ]] || fail "the package's version is $version"
+for program in dovivod2 dovivod2-mkped dovivod2-stats; do
+  said=$("$root/usr/bin/$program" --version | head -n 1)
+  [ "$said" = "$program $version" ] || fail "$program --version says '$said', not $version"
+done
 "$root/usr/bin/dovivod2-mkped" --help | grep -q "Usage: dovivod2-mkped" || fail "dovivod2-mkped --help"
 "$root/usr/bin/dovivod2-stats" --help | grep -q "Usage: dovivod2-stats" || fail "dovivod2-stats --help"
 for page in dovivod2 dovivod2-mkped dovivod2-stats; do

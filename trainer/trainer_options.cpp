@@ -7,8 +7,9 @@
 #include <cstdlib>
 
 #include "platform/linux/history_file.h"
+#include "platform/linux/sound_file_writer.h"
 
-const char kTrainerVersion[] = "dovivod2 0.1.0";
+const char kTrainerVersion[] = "dovivod2 " DOVIVOD2_VERSION;
 
 const char kTrainerHelp[] =
     "Usage: dovivod2 [OPTION]... CALLSIGNFILE,MAXERRORS\n"
@@ -108,14 +109,6 @@ bool isTrainerOption(const std::string& word) {
         "--record-labels", "--history", "--history-file", "--lang", "--help", "--version"})
     if (word == name) return true;
   return false;
-}
-
-bool isSoundFileName(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == "wav" || extension == "flac" || extension == "ogg";
 }
 
 // The number as the user would write it: no trailing zeros.

@@ -20,10 +20,6 @@
 #include "tools/mkped/plain_list.h"
 #include "tools/mkped/weak_practice.h"
 
-#ifndef DOVIVOD2_VERSION
-#define DOVIVOD2_VERSION "unknown"
-#endif
-
 namespace {
 
 constexpr std::string_view kProgram = "dovivod2-mkped";

@@ -14,10 +14,6 @@
 #include "tools/stats/stats_panels.h"
 #include "tools/stats/stats_texts.h"
 
-#ifndef DOVIVOD2_VERSION
-#define DOVIVOD2_VERSION "0"
-#endif
-
 namespace {
 
 std::string csvField(const std::string& text) {
