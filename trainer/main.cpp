@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dovivod2: %s\nTry 'dovivod2 --help'.\n", command.usageError->c_str());
     return kExitUsage;
   }
+  if (command.kind == CommandKind::kNamesExercise) {
+    std::puts(namesAnExercise(command.options) ? "exercise" : "none");
+    return kExitNormal;
+  }
   const TrainerOptions& options = command.options;
 
   // The history is opened before anything else is taken over, so a refusal is a plain
