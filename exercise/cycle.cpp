@@ -59,7 +59,7 @@ std::string Exercise::runAttempt() {
     tones_.beep();
     settings_.dotTicks = settings_.dotTicks + kAdaptStep;
   } else {
-    settings_.dotTicks = settings_.dotTicks + -kAdaptStep;
+    settings_.dotTicks = settings_.dotTicks - kAdaptStep;
   }
   writeSpeed();
   addErrors();
@@ -173,6 +173,11 @@ std::string Exercise::waitBetweenAttempts() {
   for (;;) {
     clockDisplay_.deliverDue();
     keyText = console_.pollKey();
+    // An arrow's key text ends in its scan code, which is a letter's code: Right is 77 "M",
+    // Left 75 "K", Up 72 "H", Down 80 "P"; so the letters typed alone do the same, for
+    // keyboards and terminals without the arrows. The speed goes slower while a step more
+    // stays within the 3 ticks the speed question allows (about 36 CPM), faster while a step
+    // more keeps the dot clear of 0, where no speed can be shown (about 1200 CPM at most).
     switch (keyText.empty() ? '\0' : keyText.back()) {
       case 'M':
         if (settings_.dotTicks < 2.99f) {
@@ -182,7 +187,7 @@ std::string Exercise::waitBetweenAttempts() {
         break;
       case 'K':
         if (settings_.dotTicks > 0.1f) {
-          settings_.dotTicks = settings_.dotTicks + -kAdaptStep;
+          settings_.dotTicks = settings_.dotTicks - kAdaptStep;
           writeSpeed();
         }
         break;

@@ -107,7 +107,8 @@ class Exercise {
   [[noreturn]] void runCycle();
   // One attempt; returns the key text that ended the wait after it ("\r" or "n").
   std::string runAttempt();
-  // Shows the marked answer and the error count on row 11; returns the wrong characters.
+  // Shows the marked answer and the error count on row 11; returns how many characters are
+  // wrong (a missing or an extra one counts as wrong).
   std::int16_t markAnswer();
   // The key loop between attempts, with the clock running; returns "\r" or "n".
   std::string waitBetweenAttempts();

@@ -2,12 +2,14 @@
 #include <cmath>
 
 #include "exercise/exercise.h"
+#include "morse/speed.h"
 #include "text/number_from_text.h"
 #include "text/upper_ascii.h"
 
 namespace {
 
-// The row under the header where the options that keep the stored bests say so.
+// Row 9, below the header (rows 5 and 6) and the line that asks for Enter (row 7): where a
+// session whose options keep the stored bests says so.
 constexpr int kRecordsNoticeRow = 9;
 
 }  // namespace
@@ -60,7 +62,7 @@ void Exercise::askStartingSpeed() {
     console_.writeLine(texts().speedQuestion);
     double typed = numberFromText(console_.readLine("  ", false));
     if (typed == 0.0) throw RunError(11);
-    double quotient = 109.2 / typed;
+    double quotient = kCpmTicksDouble / typed;
     if (std::fabs(quotient) > FLT_MAX) throw RunError(6);
     settings_.dotTicks = static_cast<float>(quotient);
     if (settings_.dotTicks != 0.0f && settings_.dotTicks <= kSlowestDotTicks) return;
