@@ -97,4 +97,24 @@ TEST(SessionFigures, UnscoredAndUnfinishedSessions) {
   EXPECT_EQ(f.start, "2026-03-01T09:30:00Z");
 }
 
+// Rows whose sums leave the trainer's 16 bits could only come after the error that ended that
+// exercise: the count stops there instead of wrapping round.
+TEST(SessionFigures, CountsStopWhereTheTrainerWouldHaveRaisedError6) {
+  SessionTally tally;
+  HistoryRow row;
+  row.session = "2026-03-01T09:30:00Z-1";
+  row.maxErrors = "3";
+  row.sent = "QA1BCD";
+  row.final = true;
+  row.cpm = 60;
+  for (int errors : {20000, 20000, 0}) {
+    ++row.attempt;
+    row.errors = errors;
+    tally.add(row);
+  }
+  const SessionFigures f = tally.figures(row.session);
+  EXPECT_EQ(f.totalErrors, 20000);
+  EXPECT_EQ(f.maxSpeed, 0.0f);  // the error-free third attempt was never made
+}
+
 }  // namespace
