@@ -100,8 +100,9 @@ TEST_F(ConsoleTest, VisibleFlagHoldsUntilChangedAndInputCursorOverridesIt) {
 }
 
 TEST_F(ConsoleTest, OutOfRangePositionsAndColoursAreError5) {
-  for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}})
-    EXPECT_EQ(raisedNumber([&] { console.moveCursor(row, column); }), 5) << row << "," << column;
+  for (const std::pair<int, int>& at : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}})
+    EXPECT_EQ(raisedNumber([&] { console.moveCursor(at.first, at.second); }), 5)
+        << at.first << "," << at.second;
   EXPECT_THROW(console.setColours(32, 0), RunError);
   EXPECT_THROW(console.setColours(0, 16), RunError);
 }

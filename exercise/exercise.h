@@ -65,7 +65,7 @@ struct CommandLine {
 //   keys:   Console -> KeyTimes (when each key went down) -> platform.keyboard
 // With timesKeysWhileSending, the tone watch also has platform.keyboard note the keys typed
 // while it waits for room. What platform.tones is in the trainer (the session recorder in
-// front of the sound card) is put together in trainer/main.cpp.
+// front of the sound card) is put together in trainer/trainer_sound.h.
 class Exercise {
  public:
   explicit Exercise(Platform& platform, ExerciseOptions options = {});

@@ -24,8 +24,8 @@ TEST(NumberFromText, OverflowAndTypeMismatch) {
       {"1E400", 6}, {"1D999", 6},        {"&H1FFFFFFFF", 6}, {"40000%", 13},
       {"1.5%", 13}, {"3000000000&", 13}, {"0.5&", 13},
   };
-  for (auto [text, number] : cases)
-    EXPECT_EQ(raisedNumber([&] { numberFromText(text); }), number) << text;
+  for (const auto& c : cases)
+    EXPECT_EQ(raisedNumber([&] { numberFromText(c.first); }), c.second) << c.first;
 }
 
 }  // namespace
