@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/callsign_observer.h"
 #include "platform/linux/render_stage.h"
 #include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
@@ -41,7 +40,7 @@ struct LabelErrorWords {
   std::string other = "errors";
 };
 
-class SessionRecorder : public ToneDevice, public CallsignObserver {
+class SessionRecorder : public ToneDevice {
  public:
   // The rate without a sound card: the one the sound device asks for.
   static constexpr unsigned kSampleRate = 48000;
@@ -64,8 +63,11 @@ class SessionRecorder : public ToneDevice, public CallsignObserver {
   void waitIdle() override { heard_.waitIdle(); }
   void stopAll() override;
 
-  void sendingStarts() override;
-  void sendingAnswered(std::string_view callsign, std::string_view answer, int errors) override;
+  // The sounds queued from now on, up to the answer, are a sending of the next callsign.
+  void sendingStarts();
+  // The sending was answered with `answer` (as marked), `errors` characters wrong: its label
+  // is written and the recording so far committed.
+  void sendingAnswered(std::string_view callsign, std::string_view answer, int errors);
   // The words of the labels' error counts, in the language of the screen.
   void setLabelErrorWords(LabelErrorWords words) { labelWords_ = std::move(words); }
 
