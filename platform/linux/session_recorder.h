@@ -34,6 +34,11 @@ class RecordingSink {
 // observer of the callsigns it labels each sending from its first tone's first sample to its
 // last tone's end, and commits the sink after every answer.
 //
+// A stage that makes sound of its own (the band) is rendered until it falls silent: through
+// the pause before each callsign, as the recorder is told of it, and after the last tone. The
+// shortening of silences cuts only frames the stage left silent as well, so that its sound
+// is never cut (into a click); where it never falls silent nothing is cut.
+//
 // Main thread only, like the device it wraps.
 // The words after the count of errors in a label, for one error and for any other count.
 struct LabelErrorWords {
@@ -64,6 +69,10 @@ class SessionRecorder : public ToneDevice, public CallsignObserver {
   void waitIdle() override { heard_.waitIdle(); }
   void stopAll() override;
 
+  // The pause before a sending begins: the stage is told, at the frame of the clock's now
+  // (see RenderStage::sendingComes). A recording whose first sound is still to come begins
+  // here.
+  void sendingComes(int attempt, int rep, double pitchHz = 0);
   void sendingStarts() override;
   void sendingAnswered(std::string_view callsign, std::string_view answer, int errors) override;
   // The words of the labels' error counts, in the language of the screen.
@@ -79,6 +88,8 @@ class SessionRecorder : public ToneDevice, public CallsignObserver {
   // inside a shortened silence).
   std::int64_t sinkFrameOf(std::int64_t frame) const;
   std::int64_t framesFor(Cycles cycles) const;
+  // The synthesiser's frame the clock's now falls on.
+  std::int64_t frameNow() const;
   Cycles cyclesFor(std::int64_t frames) const;
 
   ToneDevice& heard_;
@@ -97,6 +108,7 @@ class SessionRecorder : public ToneDevice, public CallsignObserver {
   // Each shortened silence: the synthesiser's frame where it ended and the frames cut so far.
   std::vector<std::pair<std::int64_t, std::int64_t>> cuts_;
   std::vector<std::int16_t> block_;
+  std::vector<double> wanted_;
   std::vector<std::int16_t> kept_;
 
   bool sendingBegins_ = false;     // the next sound queued is a sending's first
