@@ -301,7 +301,7 @@ void Band::sendingAnswered() {
 }
 
 std::int64_t Band::endOf(const Plan& plan) const {
-  if (!plan.active) return 0;
+  if (!plan.active || !conditions_.on) return 0;
   if (conditions_.always) return kNever;
   if (plan.firstTone < 0) return plan.open ? kNever : 0;
   return plan.lastToneEnd + tailFrames_;
@@ -458,6 +458,11 @@ double Band::noiseAt(std::int64_t frame, bool keyDown) {
 
 void Band::process(std::span<const double> wanted, std::span<std::int16_t> out,
                    std::int64_t firstFrame) {
+  if (!conditions_.on) {
+    // Off: the plain sound.
+    std::transform(wanted.begin(), wanted.end(), out.begin(), quantised);
+    return;
+  }
   Plan plan;
   unsigned clears = 0;
   {

@@ -184,6 +184,20 @@ TEST(BandMix, TonesPlacedAlikeGetTheSameBandWhateverThePauseAndTheBlocks) {
   EXPECT_LE(biggestStep, usualStep);
 }
 
+// Level 0, or conditions that are off: the samples are the plain stage's, and the band never
+// holds the stream open.
+TEST(BandMix, OffIsThePlainSound) {
+  BandConditions off = bandLevel(0);
+  off.seed = 3;
+  const Render r = render(off, longToneAndDots());
+  std::vector<std::int16_t> plain(r.clean.size());
+  plainRender().process(r.clean, plain, 0);
+  EXPECT_EQ(r.mixed, plain);
+  Band band(off, kRate);
+  band.sendingComes(1, 1, 700, 0);
+  EXPECT_EQ(band.soundEnd(), 0);
+}
+
 TEST(BandMix, OneSeedRepeatsTheSoundAndAnotherSeedOrRepetitionChangesIt) {
   BandConditions c = bandLevel(5);
   c.seed = 7;
