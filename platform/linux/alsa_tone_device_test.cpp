@@ -212,6 +212,38 @@ TEST(AlsaToneDevice, BandIsPlayedSampleForSampleAsTheRecordingRendersIt) {
   EXPECT_GT(recordedEnd - from, 48000u * 2);
 }
 
+// A band that sounds for ever, on a stream that takes everything at once (a file): its frames
+// are made at the clock's pace, not as fast as they can be made, and a drop silences them.
+TEST(AlsaToneDevice, BandThatSoundsAlwaysIsMadeAtTheClocksPace) {
+  ScratchFolder scratch("band-file");
+  const std::string file = scratch.path("out.raw");
+  scratch.write("alsa.conf", "pcm.!default { type file; slave.pcm { type null } file \"" + file +
+                                 "\" format \"raw\" }\n");
+  snd_config_update_free_global();
+  setenv("ALSA_CONFIG_PATH", scratch.path("alsa.conf").c_str(), 1);
+  BandConditions conditions = bandLevel(1);
+  conditions.always = true;
+  std::uintmax_t afterASecond = 0, afterTheDrop = 0;
+  {
+    LinuxClock clock;
+    Band band(conditions, 48000);
+    AlsaToneDevice device("default", clock, ToneShape{ToneShape::Waveform::kSine, 5}, band);
+    device.sendingComes(1, 1, 700);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    afterASecond = fs::file_size(file);
+    device.stopAll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    afterTheDrop = fs::file_size(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(fs::file_size(file), afterTheDrop) << "the band went on after the drop";
+  }
+  unsetenv("ALSA_CONFIG_PATH");
+  snd_config_update_free_global();
+  // A second of sound, less the pacer's wait before it pads, and the buffer ahead at most.
+  EXPECT_GT(afterASecond, 48000u * 2 / 2);
+  EXPECT_LT(afterASecond, 48000u * 2 * 13 / 10);
+}
+
 TEST(AlsaToneDevice, FastSpeedsStayGapless) {
   for (float dotTicks : {0.3f, 0.182f, 0.1f}) {
     Sent sent = captureCallsign("5B4AGN", dotTicks);

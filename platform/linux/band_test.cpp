@@ -172,20 +172,30 @@ TEST(BandMix, TonesPlacedAlikeGetTheSameBandWhateverThePauseAndTheBlocks) {
   EXPECT_EQ(differ, 0u);
   // Before that the pauses differ, and so does the noise in them.
   EXPECT_NE(early.mixed[kRate / 2 + 1000], late.mixed[kRate / 2 + 1000]);
-  // Where the pause meets the tones' part the noise has no seam: no frame stands out.
-  const auto at = static_cast<std::size_t>(early.toneStart);
-  const Render noise = render(c, longToneAndDots(), {.wantedSilent = true});
-  int biggestStep = 0, usualStep = 0;
-  for (std::size_t i = at - 2000; i < at + 2000; ++i) {
-    const int step = std::abs(noise.mixed[i + 1] - noise.mixed[i]);
-    (i >= at - 3 && i <= at + 3 ? biggestStep : usualStep) =
-        std::max(i >= at - 3 && i <= at + 3 ? biggestStep : usualStep, step);
-  }
-  EXPECT_LE(biggestStep, usualStep);
 }
 
-// Level 0, or conditions that are off: the samples are the plain stage's, and the band never
-// holds the stream open.
+// Where the pause meets the tones' part the noise goes on at its power: the filter the pause
+// leaves rings out while the tones' filter starts from rest. Averaged over many sendings, the
+// first millisecond after the first tone's start is as loud as the pause before it.
+TEST(BandMix, TheNoiseHasNoSeamWhereThePauseMeetsTheTones) {
+  constexpr std::int64_t kTone = kRate / 10;
+  constexpr std::int64_t kMs = kRate / 1000;
+  double before = 0, after = 0;
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    BandConditions c = noiseAt(0);
+    c.seed = seed;
+    Band band(c, kRate);
+    band.sendingComes(1, 1, 700, 0);
+    band.queued(kTone, kTone + kRate / 20, 700);
+    const std::vector<double> silence(static_cast<std::size_t>(kTone + 10 * kMs), 0.0);
+    std::vector<std::int16_t> out(silence.size());
+    band.process(silence, out, 0);
+    for (std::int64_t i = kTone - 40 * kMs; i < kTone - kMs; ++i) before += double(out[i]) * out[i];
+    for (std::int64_t i = kTone; i < kTone + kMs; ++i) after += double(out[i]) * out[i];
+  }
+  EXPECT_NEAR(10 * std::log10((after / kMs) / (before / (39 * kMs))), 0, 1);
+}
+
 TEST(BandMix, OffIsThePlainSound) {
   BandConditions off = bandLevel(0);
   off.seed = 3;
