@@ -38,6 +38,7 @@ AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock
   std::string problem = stream_.open();
   if (!problem.empty()) throw SoundUnavailable(problem);
   rate_ = stream_.rate();
+  stage_.setSampleRate(rate_);
   periodFrames_ = stream_.periodFrames();
   bufferFrames_ = stream_.bufferFrames();
   // The silence before a run fills the buffer: the stream starts on it (start threshold)

@@ -41,11 +41,11 @@
 // A stage that makes sound of its own (the band) keeps the stream playing until its sound has
 // been heard: from the pause before a callsign, as the device is told of it, to the stage's end
 // after the last tone. Those frames are made at the clock's pace, a little ahead of the ear.
-class AlsaToneDevice : public ToneDevice {
+class AlsaToneDevice : public ToneDevice, public SendingCues {
  public:
   // Opens and sets up the stream and starts the audio thread. Silences ALSA's messages
   // first. Raises SoundUnavailable when the device cannot be opened or set up. Tones sound
-  // in `shape`, through `stage` (which the audio thread calls).
+  // in `shape`, through `stage` (told the stream's rate once it is open).
   AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape = {},
                  RenderStage& stage = plainRender());
   // Drops whatever is queued or buffered, stops the audio thread and closes the device.
@@ -60,8 +60,8 @@ class AlsaToneDevice : public ToneDevice {
 
   // The pause before a sending of a callsign begins, and the sending was answered: the render
   // stage is told (see RenderStage), and a stage that sounds in the pause starts the stream.
-  void sendingComes(int attempt, int rep, double pitchHz = 0);
-  void sendingAnswered();
+  void sendingComes(int attempt, int rep, double pitchHz = 0) override;
+  void sendingAnswered() override;
 
   unsigned sampleRate() const { return rate_; }
   // The stream's period and buffer, in frames, as the device granted them when opened.

@@ -248,19 +248,22 @@ double fadedGain(double magnitude, double depth) {
   return ((1 - depth) + depth * magnitude) / std::sqrt(power);
 }
 
-Band::Band(const BandConditions& conditions, unsigned sampleRate)
-    : conditions_(conditions),
-      rate_(sampleRate),
-      tailFrames_(std::llround(kTailSeconds * sampleRate)),
-      fadeFrames_(std::llround(kFadeSeconds * sampleRate)),
-      ringFrames_(std::llround(kRingSeconds * sampleRate)),
-      updateFrames_(std::max<std::int64_t>(1, std::llround(sampleRate / kFaderUpdateRate))) {
+Band::Band(const BandConditions& conditions, unsigned sampleRate) : conditions_(conditions) {
+  setSampleRate(sampleRate);
   const double snr = std::pow(10.0, conditions.snrDb / 10);
   // Key-down power of the wanted sine and power of the noise add up to the loudness.
   const double signalPower = kLoudnessRms * kLoudnessRms / (1 + 1 / snr);
   wantedScale_ = std::sqrt(2 * signalPower) / ToneSynthesiser::kSineAmplitude;
   noisePower_ = signalPower / snr;
-  const CrashLevel crash = kCrashLevels[std::clamp(conditions.qrn, 0, 3)];
+}
+
+void Band::setSampleRate(unsigned sampleRate) {
+  rate_ = sampleRate;
+  tailFrames_ = std::llround(kTailSeconds * sampleRate);
+  fadeFrames_ = std::llround(kFadeSeconds * sampleRate);
+  ringFrames_ = std::llround(kRingSeconds * sampleRate);
+  updateFrames_ = std::max<std::int64_t>(1, std::llround(sampleRate / kFaderUpdateRate));
+  const CrashLevel crash = kCrashLevels[std::clamp(conditions_.qrn, 0, 3)];
   crashesPerFrame_ = crash.perSecond / sampleRate;
   crashMedianDb_ = crash.medianDb;
 }

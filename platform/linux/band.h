@@ -153,7 +153,8 @@ class Band : public RenderStage {
     int crashes = 0;
   };
 
-  Band(const BandConditions& conditions, unsigned sampleRate);
+  // At 48 kHz unless its owner tells it another rate.
+  explicit Band(const BandConditions& conditions, unsigned sampleRate = 48000);
 
   void process(std::span<const double> wanted, std::span<std::int16_t> out,
                std::int64_t firstFrame) override;
@@ -162,6 +163,7 @@ class Band : public RenderStage {
   void sendingComes(int attempt, int rep, double pitchHz, std::int64_t fromFrame) override;
   void sendingAnswered() override;
   std::int64_t soundEnd() const override;
+  void setSampleRate(unsigned sampleRate) override;
 
   // What a sending met as a record shows it: «g_min=-14.2,g_mean=-1.1,crash=2»; "-" when
   // it had no key-down frames.
@@ -220,13 +222,13 @@ class Band : public RenderStage {
   double noiseAt(std::int64_t frame, bool keyDown);
 
   const BandConditions conditions_;
-  const unsigned rate_;
+  unsigned rate_ = 48000;
   double wantedScale_ = 1;
   double noisePower_ = 0;  // of the filtered noise, in sample units squared
-  const std::int64_t tailFrames_;
-  const std::int64_t fadeFrames_;
-  const std::int64_t ringFrames_;
-  const std::int64_t updateFrames_;  // frames between two values of the faders
+  std::int64_t tailFrames_ = 0;
+  std::int64_t fadeFrames_ = 0;
+  std::int64_t ringFrames_ = 0;
+  std::int64_t updateFrames_ = 1;  // frames between two values of the faders
   double crashesPerFrame_ = 0;
   double crashMedianDb_ = 0;
 

@@ -476,6 +476,9 @@ TEST(BandMix, AlwaysSoundsOnUntilClearedAndThenFallsSilentAtOnce) {
   other.sendingAnswered();
   other.queued(5000, 6000, 700);  // a signal after the answer is no part of it
   EXPECT_EQ(other.soundEnd(), 2000 + kRate / 2);
+  // An owner at another rate tells it: half a second is then 22,050 frames.
+  other.setSampleRate(44100);
+  EXPECT_EQ(other.soundEnd(), 2000 + 22050);
 }
 
 TEST(BandConditions, LevelsAndTheirRecord) {

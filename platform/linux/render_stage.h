@@ -45,6 +45,18 @@ class RenderStage {
   // The frame before which the stage still makes sound of its own: 0 when it makes none, the
   // largest frame while it sounds until told otherwise.
   virtual std::int64_t soundEnd() const { return 0; }
+  // The rate of the frames it will be given, told by its owner before the first of them.
+  virtual void setSampleRate(unsigned /*sampleRate*/) {}
+};
+
+// The owner of a render stage (the card's device, the recorder), told of the callsigns'
+// sendings for its stage: the pause before each begins, and it was answered.
+class SendingCues {
+ public:
+  virtual ~SendingCues() = default;
+  // `pitchHz` is the pitch of the callsign's tones where known, else 0.
+  virtual void sendingComes(int attempt, int rep, double pitchHz) = 0;
+  virtual void sendingAnswered() = 0;
 };
 
 // The stage that quantises the frames as synthesised and adds nothing.

@@ -28,7 +28,9 @@ SessionRecorder::SessionRecorder(ToneDevice& heard, SystemClock& clock, ToneShap
       stage_(stage),
       gapFrames_(std::llround(gapSeconds * sampleRate)),
       block_(kBlockFrames),
-      wanted_(kBlockFrames) {}
+      wanted_(kBlockFrames) {
+  stage_.setSampleRate(sampleRate);
+}
 
 SessionRecorder::~SessionRecorder() {
   // The stage's own sound too, unless it sounds for ever.
@@ -112,6 +114,8 @@ void SessionRecorder::sendingComes(int attempt, int rep, double pitchHz) {
   }
   stage_.sendingComes(attempt, rep, pitchHz, from);
 }
+
+void SessionRecorder::sendingAnswered() { stage_.sendingAnswered(); }
 
 void SessionRecorder::sendingStarts() {
   sendingBegins_ = true;

@@ -46,14 +46,14 @@ struct LabelErrorWords {
   std::string other = "errors";
 };
 
-class SessionRecorder : public ToneDevice, public CallsignObserver {
+class SessionRecorder : public ToneDevice, public CallsignObserver, public SendingCues {
  public:
   // The rate without a sound card: the one the sound device asks for.
   static constexpr unsigned kSampleRate = 48000;
 
   // Records at `sampleRate`, the rate of the sound card's synthesiser, every block passed
-  // through `stage` as the sound card's are. The shortening of silences looks at the frames
-  // the stage gave.
+  // through `stage` (told that rate) as the sound card's are. The shortening of silences looks at
+  // the frames the stage gave.
   SessionRecorder(ToneDevice& heard, SystemClock& clock, ToneShape shape, RecordingSink& sink,
                   double gapSeconds, unsigned sampleRate = kSampleRate,
                   RenderStage& stage = plainRender());
@@ -72,7 +72,9 @@ class SessionRecorder : public ToneDevice, public CallsignObserver {
   // The pause before a sending begins: the stage is told, at the frame of the clock's now
   // (see RenderStage::sendingComes). A recording whose first sound is still to come begins
   // here.
-  void sendingComes(int attempt, int rep, double pitchHz = 0);
+  void sendingComes(int attempt, int rep, double pitchHz = 0) override;
+  // Tells the stage only (the answer with its words comes to the observer's call).
+  void sendingAnswered() override;
   void sendingStarts() override;
   void sendingAnswered(std::string_view callsign, std::string_view answer, int errors) override;
   // The words of the labels' error counts, in the language of the screen.
