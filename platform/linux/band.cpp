@@ -315,6 +315,8 @@ std::int64_t Band::soundEnd() const {
   return endOf(plan_);
 }
 
+std::string Band::sendingMet() const { return metText(lastMet()); }
+
 Band::Met Band::lastMet() const {
   MutexLock lock(mutex_);
   return published_;

@@ -164,6 +164,8 @@ class Band : public RenderStage {
   void sendingAnswered() override;
   std::int64_t soundEnd() const override;
   void setSampleRate(unsigned sampleRate) override;
+  // metText(lastMet()).
+  std::string sendingMet() const override;
 
   // What a sending met as a record shows it: «g_min=-14.2,g_mean=-1.1,crash=2»; "-" when
   // it had no key-down frames.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <string>
 
 // A frame of sound in 16 bits: rounded to the nearest step and held within full scale (the
 // most negative value left out, so that the scale is symmetric).
@@ -45,6 +46,9 @@ class RenderStage {
   // The frame before which the stage still makes sound of its own: 0 when it makes none, the
   // largest frame while it sounds until told otherwise.
   virtual std::int64_t soundEnd() const { return 0; }
+  // What the last sending met in the stage, as a record shows it; empty for a stage that
+  // adds nothing.
+  virtual std::string sendingMet() const { return {}; }
   // The rate of the frames it will be given, told by its owner before the first of them.
   virtual void setSampleRate(unsigned /*sampleRate*/) {}
 };

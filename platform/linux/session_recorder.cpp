@@ -129,9 +129,11 @@ void SessionRecorder::sendingAnswered(std::string_view callsign, std::string_vie
   stage_.sendingAnswered();
   if (labelStart_ >= 0) {
     const double rate = sampleRate();
+    std::string label = sendingLabel(callsign, answer, errors, labelWords_);
+    if (!labelConditions_.empty())
+      label += " [" + labelConditions_ + "; " + stage_.sendingMet() + "]";
     sink_.writeLabel(static_cast<double>(sinkFrameOf(labelStart_)) / rate,
-                     static_cast<double>(sinkFrameOf(lastToneEnd_)) / rate,
-                     sendingLabel(callsign, answer, errors, labelWords_));
+                     static_cast<double>(sinkFrameOf(lastToneEnd_)) / rate, label);
   }
   labelStart_ = -1;
   labelPending_ = false;

@@ -77,6 +77,10 @@ class SessionRecorder : public ToneDevice, public CallsignObserver, public Sendi
   void sendingAnswered() override;
   void sendingStarts() override;
   void sendingAnswered(std::string_view callsign, std::string_view answer, int errors) override;
+  // Conditions to name at the end of each label, with what the sending met in the stage:
+  // «K1ABC: K1ABC (0 errors) [band=3,snr=6,seed=5; g_min=-3.1,g_mean=0.2,crash=0]». None
+  // when empty (the default).
+  void setLabelConditions(std::string text) { labelConditions_ = std::move(text); }
   // The words of the labels' error counts, in the language of the screen.
   void setLabelErrorWords(LabelErrorWords words) { labelWords_ = std::move(words); }
 
@@ -118,6 +122,7 @@ class SessionRecorder : public ToneDevice, public CallsignObserver, public Sendi
   std::int64_t labelStart_ = -1;   // the synthesiser's frames of the sending's first tone
   std::int64_t lastToneEnd_ = -1;  // and of the end of the last tone queued
   LabelErrorWords labelWords_;
+  std::string labelConditions_;
 };
 
 // The label text of a sending: «QA1BCD: QA1BC (1 error)».

@@ -112,6 +112,7 @@ BandSession bandSession(std::uint64_t seed, bool always = false) {
   {
     SessionRecorder recorder(sim.tones, sim.clock, ToneShape{ToneShape::Waveform::kSine, 5}, sink,
                              2, kRate, band);
+    recorder.setLabelConditions(bandConditionsText(conditions));
     ToneOutput tones{recorder, sim.screen};
     int attempt = 0;
     for (auto [callsign, answerSeconds] : {std::pair{"DL9XYZ", 9.0}, {"K1ABC", 0.5}}) {
@@ -161,6 +162,8 @@ TEST(SessionRecorder, BandSoundsFromEachPauseToItsTailAndOnlyTheSilenceBetweenIs
   // The cut lies in silence: the band faded out before it and fades in after it.
   EXPECT_LT(std::abs(session.frames[quiet[0].first - 1]), 200);
   EXPECT_LT(std::abs(session.frames[quiet[0].second]), 200);
+  EXPECT_EQ(session.labels[1].text,
+            "K1ABC: K1ABC (0 errors) [band=3,snr=6,qsb=0.3,qrn=1,seed=41; " + session.met + "]");
   EXPECT_EQ(session.met.rfind("g_min=", 0), 0u) << session.met;
   EXPECT_NE(session.met.find(",crash="), std::string::npos) << session.met;
 }
