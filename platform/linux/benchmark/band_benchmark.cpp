@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -39,6 +40,7 @@ void mixBand(benchmark::State& state) {
   synth.render(std::span(wanted));
   std::vector<std::int16_t> block(kBlock);
   std::int64_t frames = 0;
+  const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {
     std::unique_ptr<Band> band;
     RenderStage* stage = &plainRender();
@@ -58,10 +60,10 @@ void mixBand(benchmark::State& state) {
   }
   state.counters["ns_per_frame"] = benchmark::Counter(
       static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  // The time spent over the sound's time, in percent: elapsed / (seconds of sound / 100).
+  // The time spent over the sound's time, in percent.
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
   state.counters["core_percent_at_48k"] =
-      benchmark::Counter(static_cast<double>(frames) / kRate / 100,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      100 * spent.count() / (static_cast<double>(frames) / kRate);
   state.SetItemsProcessed(frames);
 }
 BENCHMARK(mixBand)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
