@@ -33,23 +33,14 @@ train() {
   exec "$bin/dovivod2" $keep "$@"
 }
 
-# Arguments other than the trainer's options (and the values after the options that take
-# one) name the callsign file themselves and go to the trainer unchanged.
-prev=
-for arg in "$@"; do
-  case $arg in
-    --help | --version) exec "$bin/dovivod2" "$@" ;;
-    --*) ;;
-    *)
-      case $prev in
-        --device | --history-file | --tone | --rise | --farnsworth | --record | --record-gap | \
-          --record-labels | --lang) ;;
-        *) train "$@" ;;
-      esac
-      ;;
-  esac
-  prev=$arg
-done
+case ${1:-} in
+  --help | --version) exec "$bin/dovivod2" "$@" ;;
+esac
+# A command line that names a callsign file (or that the trainer refuses, which it says) goes
+# to the trainer unchanged; the trainer tells, knowing which of its options take a value.
+if [ "$("$bin/dovivod2" --names-exercise "$@" 2>/dev/null)" != none ]; then
+  train "$@"
+fi
 
 if [ ! -r "$list" ]; then
   cat >&2 <<EOF

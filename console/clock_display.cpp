@@ -10,7 +10,7 @@
 
 void ClockDisplay::arm(int seconds) {
   if (seconds < 1 || seconds > 86400) throw RunError(5);
-  periodTicks_ = seconds * 18 + (seconds + 2) / 5;  // seconds / 5 rounded to the nearest
+  periodTicks_ = static_cast<int>(ticksOfSeconds(seconds));
 }
 
 void ClockDisplay::enable() {

@@ -6,6 +6,7 @@
 
 #include "platform/run_error.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/raised_number.h"
 #include "testing/sim_console.h"
 
 namespace {
@@ -171,14 +172,7 @@ TEST(ClockDisplayArm, PeriodIsSeconds18PlusAFifthAndOutOfRangeIsError5) {
   }
   SimConsole sc;
   ClockDisplay clock{sc.console, sc.sim.clock};
-  for (int bad : {0, -1, 86401}) {
-    try {
-      clock.arm(bad);
-      ADD_FAILURE() << bad;
-    } catch (const RunError& e) {
-      EXPECT_EQ(e.number(), 5);
-    }
-  }
+  for (int bad : {0, -1, 86401}) EXPECT_EQ(raisedNumber([&] { clock.arm(bad); }), 5) << bad;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include "platform/run_error.h"
+#include "text/integer_text.h"
 
 Console::Console(Screen& screen, Keyboard& keyboard, SystemClock& clock, ToneOutput& tones)
     : screen_(screen), keyboard_(keyboard), clock_(clock), tones_(tones) {
@@ -98,11 +99,7 @@ void Console::writeLine(std::string_view text) {
 
 void Console::writeInteger(std::int16_t value) {
   Batch batch(*this);
-  std::string text = value < 0 ? "-" : " ";
-  int magnitude = value < 0 ? -static_cast<int>(value) : value;
-  text += std::to_string(magnitude);
-  text += ' ';
-  writeText(text);
+  writeText(integerText(value) + ' ');
 }
 
 void Console::writeIntegerLine(std::int16_t value) {

@@ -15,9 +15,12 @@
 // copy when it is typed while a callsign sounds. The exercise ends the run.
 struct LineInterrupted {};
 
-// Colours of the text palette that the trainer uses.
+// Colours of the text palette that the trainer uses: its normal text, and the reverse that
+// marks the wrong characters of an answer.
 inline constexpr int kNormalForeground = 7;
 inline constexpr int kNormalBackground = 0;
+inline constexpr int kReverseForeground = kNormalBackground;
+inline constexpr int kReverseBackground = kNormalForeground;
 
 // The console: the 80x25 screen model with its cursor, colours and visible flag, the key
 // poll, the line input, the formatted-number writes and the pause. One for the whole run,
@@ -80,6 +83,11 @@ class Console {
   std::string pollKey();
   // The next key press, waiting for one.
   KeyPress waitKey();
+  // Sleeps until a key waits or the steady clock reaches `deadline` (kNoDeadline for none);
+  // returns at once when one waits already. Takes no key.
+  void waitForKeyUntil(Cycles deadline) { keyboard_.waitForKey(deadline); }
+  // Throws away the keys that wait, so that a key typed before is not taken for the next.
+  void discardWaitingKeys() { keyboard_.discardWaiting(); }
 
   // --- Line input ---
   // Writes the prompt (and "? " when asked), lets the user edit one line and returns its
@@ -115,8 +123,6 @@ class Console {
     Console& console_;
   };
 
-  Keyboard& keyboard() { return keyboard_; }
-  SystemClock& clock() { return clock_; }
   ToneOutput& tones() { return tones_; }
 
  private:

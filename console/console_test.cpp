@@ -4,6 +4,7 @@
 
 #include "platform/run_error.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/raised_number.h"
 #include "testing/sim_console.h"
 
 namespace {
@@ -99,14 +100,9 @@ TEST_F(ConsoleTest, VisibleFlagHoldsUntilChangedAndInputCursorOverridesIt) {
 }
 
 TEST_F(ConsoleTest, OutOfRangePositionsAndColoursAreError5) {
-  for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
-    try {
-      console.moveCursor(row, column);
-      ADD_FAILURE() << row << "," << column;
-    } catch (const RunError& e) {
-      EXPECT_EQ(e.number(), 5);
-    }
-  }
+  for (const std::pair<int, int>& at : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}})
+    EXPECT_EQ(raisedNumber([&] { console.moveCursor(at.first, at.second); }), 5)
+        << at.first << "," << at.second;
   EXPECT_THROW(console.setColours(32, 0), RunError);
   EXPECT_THROW(console.setColours(0, 16), RunError);
 }

@@ -1,5 +1,6 @@
 #include "console/line_editor.h"
 
+#include "console/scan_codes.h"
 #include "platform/key_codes.h"
 
 namespace {
@@ -9,16 +10,6 @@ bool isWordCharacter(char c) {
 }
 
 bool isLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-// Keys without a character that the key poll knows but the editor does not: they beep.
-bool isRefusedScanCode(std::uint8_t scan) {
-  return scan == key::kCtrl2 || scan == key::kShiftTab || (scan >= 16 && scan <= 25) ||
-         (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50) || scan == key::kUp ||
-         scan == key::kPgUp || scan == key::kDown || scan == key::kPgDn ||
-         (scan >= key::kShiftF1 && scan < key::kAltF1 + 10) || scan == key::kCtrlPgDn ||
-         scan == key::kCtrlHome || (scan >= 120 && scan <= 131) ||
-         (scan >= key::kShiftF11 && scan <= 140);
-}
 
 EditKey scanKeyOf(std::uint8_t scan) {
   switch (scan) {
@@ -45,15 +36,14 @@ EditKey scanKeyOf(std::uint8_t scan) {
     default:
       break;
   }
-  return isRefusedScanCode(scan) ? EditKey::Refuse : EditKey::Nothing;
+  // Known to the key poll but not to the editor: they beep.
+  return scanCodeClass(scan) == ScanCodeClass::kRefusedInLine ? EditKey::Refuse : EditKey::Nothing;
 }
 
 }  // namespace
 
 EditKey editKeyOf(KeyPress press) {
-  // The separate arrow and editing keys of some keyboards come with character code 224.
-  if (press.charCode == 0 || (press.charCode == 224 && press.scanCode != 0))
-    return scanKeyOf(press.scanCode);
+  if (isWithoutCharacter(press)) return scanKeyOf(press.scanCode);
   switch (press.charCode) {
     case 2:
       return EditKey::WordLeft;  // Ctrl+B

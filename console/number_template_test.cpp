@@ -10,6 +10,7 @@
 #include "platform/run_error.h"
 #include "platform/sim/sim_platform.h"
 #include "testing/built_locales.h"
+#include "testing/raised_number.h"
 #include "testing/sim_console.h"
 
 namespace {
@@ -104,12 +105,7 @@ TEST(NumberTemplate, RendersTheSameInADecimalCommaLocale) {
 TEST(NumberTemplate, NoFieldOrAFieldOfMoreThan24PositionsIsError5) {
   for (const char* bad : {"", "Velocita= CPM", "Migliore val.", "#########################",
                           "############,############", "#############.############"}) {
-    try {
-      NumberTemplate::render(bad, 1.0f);
-      ADD_FAILURE() << '"' << bad << '"';
-    } catch (const RunError& e) {
-      EXPECT_EQ(e.number(), 5) << bad;
-    }
+    EXPECT_EQ(raisedNumber([&] { NumberTemplate::render(bad, 1.0f); }), 5) << '"' << bad << '"';
     EXPECT_THROW(NumberTemplate::render(bad, std::int16_t{1}), RunError) << bad;
   }
   EXPECT_EQ(NumberTemplate::render("########################", 1.0f), std::string(23, ' ') + "1");

@@ -4,56 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
-#include <sstream>
 
 #include "console/number_template.h"
-#include "exercise/exercise.h"
-#include "files/history_format.h"
-#include "platform/sim/sim_answer_history.h"
-#include "platform/sim/sim_platform.h"
 #include "testing/callsign_records.h"
-#include "testing/exercise_end.h"
+#include "testing/simulated_run.h"
 
 namespace {
 
-// One simulated run of the program with its history.
-struct Trial {
-  SimPlatform sim;
-  SimAnswerHistory history{sim.clock};
-  HistoryRecorder recorder{history, 4242, "-"};
-  std::optional<Exercise> exercise;
-
+// One simulated run of the program with its history, on a list of one callsign.
+struct Trial : SimulatedRun {
   Trial() {
     std::filesystem::create_directory(sim.files.directory() + "/lists");
     sim.files.writeBytes("lists/Calls.ped", recordOf("QA1BCD"));
-  }
-
-  int run(const std::string& arguments, bool recording = true) {
-    sim.process.arguments = {arguments};
-    exercise.emplace(sim.platform);
-    if (recording) exercise->recordHistoryTo(recorder);
-    return statusAtTheEnd(*exercise);
-  }
-
-  std::vector<HistoryRow> rows() {
-    std::istringstream in(history.text);
-    return readHistory(in, [](const std::string& w) { ADD_FAILURE() << w; });
-  }
-  std::string at(int r, int column, std::size_t length) {
-    return sim.screen.rowText(r).substr(column - 1, length);
-  }
-  // The end of the last Morse tone heard so far, from the tone log.
-  Cycles lastToneEnd() {
-    Cycles end = 0;
-    for (const auto& sound : sim.tones.log())
-      if (sound.frequency != kSilence) end = sound.start + sound.steps * kCyclesPerStep;
-    return end;
-  }
-  std::vector<std::string> screenRows() {
-    std::vector<std::string> all;
-    for (int r = 1; r <= 25; ++r) all.push_back(sim.screen.rowText(r));
-    return all;
   }
 };
 
@@ -122,6 +84,20 @@ TEST_F(HistoryScenario, ScoredRowsCarryThePointsShownOnRow18) {
   EXPECT_EQ(at(18, 40, 14), NumberTemplate::render("Punti=#######,", *all[1].points));
   EXPECT_EQ(at(18, 55, 25),
             NumberTemplate::render("Punteggio totale=#######,", *all[0].points + *all[1].points));
+}
+
+// Scoring counts at most the callsign's length of errors for the points; the row keeps the
+// errors as marked.
+TEST_F(HistoryScenario, ScoredRowsRecordErrorsBeyondTheCallsignsLengthWhole) {
+  sim.keys.type("\r60\r\r");
+  sim.keys.type("XXXXXXXXX\rn");  // 9 errors on 6 characters: no points
+  ASSERT_EQ(run("lists/Calls.ped,0"), kExitNormal);
+  std::vector<HistoryRow> all = rows();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].errors, 9);
+  ASSERT_TRUE(all[0].points);
+  EXPECT_EQ(*all[0].points, 0.0f);
+  EXPECT_EQ(at(11, 15 + 9 + 21, 9), "Errori= 9");
 }
 
 TEST_F(HistoryScenario, ResponseTimesRunFromTheEndOfTheLastTone) {

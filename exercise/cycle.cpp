@@ -4,96 +4,97 @@
 #include "morse/speed.h"
 #include "text/upper_ascii.h"
 
-namespace {
-constexpr int kNormalFg = 7, kNormalBg = 0, kReverseFg = 0, kReverseBg = 7;
-}  // namespace
-
 void Exercise::runCycle() {
-  attempts = 0;
-  totalErrors = 0;
-  totalScore = 0;
-  if (history_) history_->startSession(callsignPath, maxErrorsText);
+  score_ = SessionScore();
+  for (AttemptObserver* observer : observers_)
+    observer->cycleStarts(commandLine_.callsignPath, commandLine_.maxErrorsText);
   while (runAttempt() != "n") {
   }
   finish();
 }
 
 std::string Exercise::runAttempt() {
-  attempts = add16(attempts, 1);
-  callsign = callsignFile_.drawCallsign();
+  attempt_ = Attempt();
+  attempt_.number = score_.beginAttempt();
+  attempt_.callsign = callsignFile_.drawCallsign();
   if (hintShown_) clearHint();
 
-  int rep = 0;
   for (;;) {
-    ++rep;
+    ++attempt_.rep;
     console_.pauseOrKey(1);
     // Every third callsign lower, every fifth higher; the fifth wins on multiples of 15.
-    attemptTone = tone;
-    if (attempts % 3 == 0) attemptTone = add16(tone, -40);
-    if (attempts % 5 == 0) attemptTone = add16(tone, 40);
-    writeTone(attemptTone);
-    if (callsignObserver) callsignObserver->sendingStarts();
+    attempt_.tone = settings_.tone;
+    if (attempt_.number % 3 == 0) attempt_.tone = add16(settings_.tone, -40);
+    if (attempt_.number % 5 == 0) attempt_.tone = add16(settings_.tone, 40);
+    writeTone(attempt_.tone);
+    attempt_.dotTicks = settings_.dotTicks;
+    for (AttemptObserver* observer : observers_) observer->sendingStarts(attempt_);
     sendCallsign();
 
     clearAnswerField();
     keyTimes_.startAnswer();
-    answer = toUpperAscii(console_.readLine("", false));
-    if (dashIsSlash) std::replace(answer.begin(), answer.end(), '-', '/');
-    if (history_) {
-      enterAt_ = platform_.clock.now();
-      enterMillis_ = history_->utcMillisNow();
-    }
-    attemptErrors = markAnswer();
-    if (hint && attemptErrors != 0) showHint();
-    sentDot_ = dotTicks;
-    if (callsignObserver) callsignObserver->sendingAnswered(callsign, answer, attemptErrors);
+    attempt_.answer = toUpperAscii(console_.readLine("", false));
+    if (options_.dashIsSlash)
+      std::replace(attempt_.answer.begin(), attempt_.answer.end(), '-', '/');
+    attempt_.enterAt = platform_.clock.now();
+    attempt_.firstKeyAt = keyTimes_.firstKeyAt();
+    attempt_.lastToneEndAt = toneWatch_.lastToneEndsAt();
+    for (AttemptObserver* observer : observers_) observer->answerEntered(attempt_);
+    attempt_.errors = markAnswer();
+    if (options_.hint && attempt_.errors != 0) showHint();
 
-    if (attemptErrors > maxErrors) break;
-    if (attemptErrors != 0) {
-      recordAnswer(rep, attemptErrors, false, std::nullopt);
+    if (attempt_.errors > commandLine_.maxErrors) break;
+    if (attempt_.errors != 0) {
+      attempt_.cpm = cpmFromDot(attempt_.dotTicks);
+      answerMarked();
       tones_.beep();
       console_.pauseOrKey(1);
     }
-    if (attemptErrors == 0) break;
+    if (attempt_.errors == 0) break;
   }
 
-  sentSpeed = shownSpeed();
-  if (attemptErrors != 0) {
+  attempt_.final = true;
+  attempt_.cpm = shownSpeed();
+  if (attempt_.errors != 0) {
     tones_.beep();
-    dotTicks = dotTicks + kAdaptStep;
+    settings_.dotTicks = settings_.dotTicks + kAdaptStep;
   } else {
-    dotTicks = dotTicks + -kAdaptStep;
+    settings_.dotTicks = settings_.dotTicks - kAdaptStep;
   }
   writeSpeed();
   addErrors();
 
   console_.moveCursor(12, 15);
-  console_.writeText(callsign);
+  console_.writeText(attempt_.callsign);
   console_.writeText(std::string(20, ' '));
-  console_.writeFormatted(texts().sentSpeed, sentSpeed);
-  console_.writeFormattedLine("#### CPM         ", updateMaxSpeed());
+  console_.writeFormatted(texts().sentSpeed, attempt_.cpm);
+  console_.writeFormattedLine("#### CPM         ", score_.maxSpeed);
 
-  const std::int16_t markedErrors = attemptErrors;  // scoring may lower it
-  if (maxErrors == 0) scoreAttempt();
+  if (commandLine_.maxErrors == 0) scoreAttempt();
   showStatistics();
-  recordAnswer(rep, markedErrors, true,
-               maxErrors == 0 ? std::optional<float>(points) : std::nullopt);
+  answerMarked();
 
   console_.moveCursor(20, 2, false);
   console_.writeLine(texts().promptRow);
-  if (attempts % 50 == 0) keyer_.milestoneSignal();
+  if (attempt_.number % 50 == 0) keyer_.milestoneSignal();
   return waitBetweenAttempts();
 }
 
+void Exercise::answerMarked() {
+  for (AttemptObserver* observer : observers_) observer->answerMarked(attempt_);
+}
+
 void Exercise::sendCallsign() {
-  if (!headCopy) {
-    keyer_.sendCallsign(callsign, attemptTone, dotTicks, farnsworthCpm);
+  if (!options_.headCopy) {
+    keyer_.sendCallsign(attempt_.callsign, attempt_.tone, settings_.dotTicks,
+                        options_.farnsworthCpm);
     return;
   }
   keyHold_.begin();
   toneWatch_.afterEachWait([this] { keyHold_.throwAwayWaiting(); });
   try {
-    keyer_.sendCallsign(callsign, attemptTone, dotTicks, farnsworthCpm);
+    keyer_.sendCallsign(attempt_.callsign, attempt_.tone, settings_.dotTicks,
+                        options_.farnsworthCpm);
     if (std::optional<Cycles> end = toneWatch_.lastToneEndsAt()) keyHold_.holdUntil(*end);
   } catch (const LineInterrupted&) {
     toneWatch_.afterEachWait(nullptr);
@@ -119,8 +120,9 @@ constexpr std::size_t kHintIndent = 2;
 }  // namespace
 
 void Exercise::showHint() {
-  const std::vector<std::string> rows = hintRows(
-      hintEntries(callsign, answer, morseTable_, texts().hint), kHintRows, 80 - kHintIndent);
+  const std::vector<std::string> rows =
+      hintRows(hintEntries(attempt_.callsign, attempt_.answer, morseTable_, texts().hint),
+               kHintRows, 80 - kHintIndent);
   for (int i = 0; i < kHintRows; ++i) {
     console_.moveCursor(kHintRow + i, 1);
     console_.writeCharacters(std::string(kHintIndent, ' ') + rows[static_cast<std::size_t>(i)]);
@@ -137,26 +139,28 @@ void Exercise::clearHint() {
 }
 
 std::int16_t Exercise::markAnswer() {
+  const std::string& callsign = attempt_.callsign;
+  const std::string& answer = attempt_.answer;
   const std::size_t length = callsign.size();
   std::int16_t errors = 0;
   console_.moveCursor(11, 15);
   for (std::size_t i = 0; i < length; ++i) {
     std::string typed = i < answer.size() ? answer.substr(i, 1) : "";
     if (i < answer.size() && answer[i] == callsign[i]) {
-      console_.setColours(kNormalFg, kNormalBg);
+      console_.setColours(kNormalForeground, kNormalBackground);
     } else {
       // A missing character counts but leaves no mark.
-      console_.setColours(kReverseFg, kReverseBg);
+      console_.setColours(kReverseForeground, kReverseBackground);
       errors = add16(errors, 1);
     }
     console_.writeText(typed);
   }
   if (answer.size() > length) {
-    console_.setColours(kReverseFg, kReverseBg);
+    console_.setColours(kReverseForeground, kReverseBackground);
     console_.writeText(answer.substr(length));
     errors = add16(errors, static_cast<int>(answer.size() - length));
   }
-  console_.setColours(kNormalFg, kNormalBg);
+  console_.setColours(kNormalForeground, kNormalBackground);
   console_.writeText(texts().answerErrors);
   console_.writeInteger(errors);
   console_.writeLine(std::string(20, ' '));
@@ -169,29 +173,34 @@ std::string Exercise::waitBetweenAttempts() {
   for (;;) {
     clockDisplay_.deliverDue();
     keyText = console_.pollKey();
+    // An arrow's key text ends in its scan code, which is a letter's code: Right is 77 "M",
+    // Left 75 "K", Up 72 "H", Down 80 "P"; so the letters typed alone do the same, for
+    // keyboards and terminals without the arrows. The speed goes slower while a step more
+    // stays within the 3 ticks the speed question allows (about 36 CPM), faster while a step
+    // more keeps the dot clear of 0, where no speed can be shown (about 1200 CPM at most).
     switch (keyText.empty() ? '\0' : keyText.back()) {
       case 'M':
-        if (dotTicks < 2.99f) {
-          dotTicks = dotTicks + kAdaptStep;
+        if (settings_.dotTicks < 2.99f) {
+          settings_.dotTicks = settings_.dotTicks + kAdaptStep;
           writeSpeed();
         }
         break;
       case 'K':
-        if (dotTicks > 0.1f) {
-          dotTicks = dotTicks + -kAdaptStep;
+        if (settings_.dotTicks > 0.1f) {
+          settings_.dotTicks = settings_.dotTicks - kAdaptStep;
           writeSpeed();
         }
         break;
       case 'H':
-        if (tone < 1000) {
-          tone = add16(tone, 10);
-          writeTone(tone);
+        if (settings_.tone < 1000) {
+          settings_.tone = add16(settings_.tone, 10);
+          writeTone(settings_.tone);
         }
         break;
       case 'P':
-        if (tone > 600) {
-          tone = add16(tone, -10);
-          writeTone(tone);
+        if (settings_.tone > 600) {
+          settings_.tone = add16(settings_.tone, -10);
+          writeTone(settings_.tone);
         }
         break;
       default:
@@ -200,7 +209,7 @@ std::string Exercise::waitBetweenAttempts() {
     if (keyText == "\r" || keyText == "n") break;
     // Sleep until the next key or the next clock update; keys already waiting are taken at
     // once.
-    if (keyText.empty()) console_.keyboard().waitForKey(clockDisplay_.nextDueAt());
+    if (keyText.empty()) console_.waitForKeyUntil(clockDisplay_.nextDueAt());
   }
   clockDisplay_.disable();
   return keyText;
@@ -208,34 +217,12 @@ std::string Exercise::waitBetweenAttempts() {
 
 void Exercise::finish() {
   callsignFile_.close();
-  SettingsFile settings(platform_.files, maxErrorsText);
-  if (keepsRecordsUntouched()) {
-    // Results under other conditions do not mix with the records: the bests go back as read.
-    settings.save(tone, dotTicks, bestEvaluation, bestEvaluation, bestSpeed, bestSpeed, bestScore,
-                  bestScore);
-  } else {
-    settings.save(tone, dotTicks, evaluation, bestEvaluation, maxSpeed, bestSpeed, totalScore,
-                  bestScore);
-  }
+  SettingsFile(platform_.files, commandLine_.maxErrorsText).save(settings_, results());
   endNormally(kExitNormal);
 }
 
-void Exercise::recordAnswer(int rep, std::int16_t errors, bool final, std::optional<float> scored) {
-  if (!history_) return;
-  AnswerRecord record;
-  record.attempt = attempts;
-  record.rep = rep;
-  record.sent = callsign;
-  record.typed = answer;
-  record.errors = errors;
-  record.final = final;
-  record.dotTicks = sentDot_;
-  record.cpm = final ? sentSpeed : cpmFromDot(sentDot_);
-  record.tone = attemptTone;
-  record.points = scored;
-  record.enterMillis = enterMillis_;
-  record.enterAt = enterAt_;
-  record.firstKeyAt = keyTimes_.firstKeyAt();
-  record.lastToneEndAt = toneWatch_.lastToneEndsAt();
-  history_->record(record);
+SessionResults Exercise::results() const {
+  // Results under other conditions do not mix with the records: the bests go back as read.
+  if (keepsRecordsUntouched()) return SessionResults::keeping(settings_);
+  return {score_.evaluation, score_.maxSpeed, score_.totalScore};
 }

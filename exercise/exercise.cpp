@@ -5,8 +5,9 @@
 
 #include "morse/speed.h"
 
-Exercise::Exercise(Platform& platform)
+Exercise::Exercise(Platform& platform, ExerciseOptions options)
     : platform_(platform),
+      options_(options),
       toneWatch_(platform.tones, platform.clock),
       keyTimes_(platform.keyboard, platform.clock),
       tones_(toneWatch_, platform.screen),
@@ -14,7 +15,9 @@ Exercise::Exercise(Platform& platform)
       keyer_(morseTable_, tones_),
       callsignFile_(platform.files, random_),
       clockDisplay_(console_, platform.clock),
-      keyHold_(keyTimes_, platform.clock, platform.screen) {}
+      keyHold_(keyTimes_, platform.clock, platform.screen) {
+  if (options_.timesKeysWhileSending) toneWatch_.watchKeysDuringWaits(platform.keyboard);
+}
 
 void Exercise::run() {
   console_.setRedoText(texts().redo);
@@ -31,15 +34,9 @@ void Exercise::run() {
   }
 }
 
-std::int16_t add16(int a, int b) {
-  int sum = a + b;
-  if (sum < -32768 || sum > 32767) throw RunError(6);
-  return static_cast<std::int16_t>(sum);
-}
-
 float Exercise::shownSpeed() const {
-  if (dotTicks == 0.0f) throw RunError(11);
-  float speed = cpmFromDot(dotTicks);
+  if (settings_.dotTicks == 0.0f) throw RunError(11);
+  float speed = cpmFromDot(settings_.dotTicks);
   if (std::isinf(speed)) throw RunError(6);
   return speed;
 }
@@ -58,6 +55,6 @@ void Exercise::waitForEnter() {
   // Everything but Enter is swallowed. The wait sleeps on the keyboard instead of polling.
   for (;;) {
     if (console_.pollKey() == "\r") return;
-    console_.keyboard().waitForKey(kNoDeadline);
+    console_.waitForKeyUntil(kNoDeadline);
   }
 }

@@ -3,20 +3,21 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/clock_display.h"
 #include "console/console.h"
 #include "exercise/answer_timing.h"
+#include "exercise/attempt.h"
 #include "exercise/exercise_texts.h"
-#include "exercise/history_recorder.h"
 #include "exercise/key_hold.h"
+#include "exercise/score_rules.h"
 #include "files/callsign_file.h"
 #include "files/random_source.h"
 #include "files/settings_file.h"
 #include "morse/keyer.h"
 #include "morse/morse_table.h"
 #include "morse/tone_output.h"
-#include "platform/callsign_observer.h"
 #include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/run_error.h"
@@ -24,33 +25,12 @@
 inline constexpr std::int16_t kDefaultTone = 800;
 inline constexpr float kSlowestDotTicks = 3.0f;
 inline constexpr float kAdaptStep = 0.01f;
-inline constexpr int kScoredAttempts = 50;
 
-// The running exercise: the command-line values, the speed and pitch, the stored bests, the
-// counters and statistics, and the parts it drives. One for the whole run, main thread only.
-// The top level runs start(), prepare() and runCycle(); every way out of the program goes
-// through one of the endings, which throw ProgramExit once files are closed and the sound is
-// silenced.
-class Exercise {
- public:
-  explicit Exercise(Platform& platform);
-  Exercise(const Exercise&) = delete;
-  Exercise& operator=(const Exercise&) = delete;
-
-  // --- Command line (set by start) ---
-  std::string callsignPath;
-  std::string maxErrorsText;
-  double maxErrors = 0;
-
-  // --- Options of the trainer (set before run) ---
+// The options of the trainer that shape an exercise, given before it runs.
+struct ExerciseOptions {
   // Farnsworth spacing: the characters' own speed in characters per minute, 0 for none.
   // A session with it keeps the stored bests as they are (they were made without it).
   float farnsworthCpm = 0;
-  // Whether the options in force keep the stored bests as they are, so that results made
-  // under them do not mix with the records; the screen says so before the first callsign.
-  bool keepsRecordsUntouched() const { return farnsworthCpm > 0; }
-  // Told of every sending of a callsign and its answer; may be null.
-  CallsignObserver* callsignObserver = nullptr;
   // Head copy: keys typed while a callsign sounds are thrown away (the bell rings once a
   // sending), and the answer field opens when its last tone has ended.
   bool headCopy = false;
@@ -61,29 +41,62 @@ class Exercise {
   bool hint = false;
   // The language of every text the exercise shows.
   Language language = Language::kItalian;
+  // Keys typed while a callsign sounds get (to about an element) the time they were typed
+  // rather than the time they were read: for the response times of the answer history.
+  bool timesKeysWhileSending = false;
+};
 
-  // --- Speed, pitch and the stored bests (set by prepare) ---
-  std::int16_t tone = kDefaultTone;
-  float dotTicks = 0;
-  float bestEvaluation = -999;
-  float bestSpeed = 0;
-  float bestScore = 0;
+// What start() read from the command line.
+struct CommandLine {
+  std::string callsignPath;
+  std::string maxErrorsText;
+  double maxErrors = 0;
+};
 
-  // --- The attempt ---
-  std::int16_t attempts = 0;
-  std::string callsign;
-  std::int16_t attemptTone = 0;
-  std::string answer;
-  std::int16_t attemptErrors = 0;
-  float sentSpeed = 0;
+// The running exercise: the command line, the settings (the speed, the pitch and the stored
+// bests), the attempt under way, the session's score, and the parts it drives. One for the
+// whole run, main thread only. The top level runs start(), prepare() and runCycle(); every way
+// out of the program goes through one of the endings, which throw ProgramExit once files are
+// closed and the sound is silenced.
+//
+// The sounds and the keys reach the platform through two watches, the one place where the
+// times of an answer are taken:
+//   sounds: Keyer -> ToneOutput -> ToneEndWatch (the end of the last tone) -> platform.tones
+//   keys:   Console -> KeyTimes (when each key went down) -> platform.keyboard
+// With timesKeysWhileSending, the tone watch also has platform.keyboard note the keys typed
+// while it waits for room. What platform.tones is in the trainer (the session recorder in
+// front of the sound card) is put together in trainer/trainer_sound.h.
+class Exercise {
+ public:
+  explicit Exercise(Platform& platform, ExerciseOptions options = {});
+  Exercise(const Exercise&) = delete;
+  Exercise& operator=(const Exercise&) = delete;
 
-  // --- Statistics ---
-  std::int16_t totalErrors = 0;
-  float evaluation = 0;
-  float maxSpeed = 0;
-  float points = 0;
-  float totalScore = 0;
+  // Tells `observer` of every attempt from now on; it must outlive the exercise's run.
+  void observe(AttemptObserver& observer) { observers_.push_back(&observer); }
 
+  // Runs a whole exercise: start, prepare and the attempt cycle, with every run-time error
+  // and the interrupt of a line input ending the program as they must. Throws ProgramExit.
+  [[noreturn]] void run();
+
+  // Whether the options in force keep the stored bests as they are, so that results made
+  // under them do not mix with the records; the screen says so before the first callsign.
+  bool keepsRecordsUntouched() const { return options_.farnsworthCpm > 0; }
+
+  // What the run has reached so far.
+  const CommandLine& commandLine() const { return commandLine_; }
+  // The settings in force: the speed and pitch as the keys left them, the bests as read.
+  const Settings& settings() const { return settings_; }
+  const Attempt& attempt() const { return attempt_; }
+  const SessionScore& score() const { return score_; }
+
+  // The line under the error's number, in the language of the screen.
+  std::string detailOf(const RunError& error) const;
+
+ private:
+  friend class ExerciseBuilder;  // testing/exercise_builder.h: an exercise in a chosen state
+
+  const ExerciseTexts& texts() const { return exerciseTexts(options_.language); }
   // The introduction, the start wait and the command-line check; the usage text ends the
   // program here.
   void start();
@@ -94,44 +107,26 @@ class Exercise {
   [[noreturn]] void runCycle();
   // One attempt; returns the key text that ended the wait after it ("\r" or "n").
   std::string runAttempt();
-  // Shows the marked answer and the error count on row 11; returns the wrong characters.
+  // Shows the marked answer and the error count on row 11; returns how many characters are
+  // wrong (a missing or an extra one counts as wrong).
   std::int16_t markAnswer();
   // The key loop between attempts, with the clock running; returns "\r" or "n".
   std::string waitBetweenAttempts();
   // Closes the callsign file, saves the settings and ends the program normally.
   [[noreturn]] void finish();
-
-  // Scoring and statistics, after the speed adaptation of every attempt.
-  void addErrors();
-  float updateMaxSpeed();
-  void scoreAttempt();
-  void showStatistics();
-
-  // Runs a whole exercise: start, prepare and the attempt cycle, with every run-time error
-  // and the interrupt of a line input ending the program as they must. Throws ProgramExit.
-  [[noreturn]] void run();
+  // The session's results for the settings' bests: none under options that keep them.
+  SessionResults results() const;
 
   // The one error handler: a missing settings file is created and the load repeated (that
   // case never reaches here); every other error shows "Errore n." and its number and ends the
   // program; an error while the handler is busy ends it fatally.
   [[noreturn]] void handleRunError(const RunError& error);
-  // The line under the error's number, in the language of the screen.
-  std::string detailOf(const RunError& error) const;
   // Ctrl+C during a line input.
   [[noreturn]] void endInterrupted();
   // The sound device gave up while sending: says so, saves what a stop with "n" saves and
   // ends the program with the error status, rather than training on in silence.
   [[noreturn]] void endSoundLost();
 
-  Console& console() { return console_; }
-  const ExerciseTexts& texts() const { return exerciseTexts(language); }
-  // Records every typed answer from now on (the history is off unless this is called).
-  void recordHistoryTo(HistoryRecorder& history) {
-    history_ = &history;
-    toneWatch_.watchKeysDuringWaits(platform_.keyboard);
-  }
-
- private:
   // The speed in characters per minute for the current dotTicks, raising 11 for a dot of
   // length 0 and 6 for a speed beyond single precision.
   float shownSpeed() const;
@@ -150,10 +145,16 @@ class Exercise {
   void clearAnswerField();
   void showHint();
   void clearHint();
-  // The history row of the answer just marked, when the history is on.
-  void recordAnswer(int rep, std::int16_t errors, bool final, std::optional<float> scored);
+  // Tells every observer that the answer of attempt_ is marked.
+  void answerMarked();
+  // The scoring after an attempt: its final answer added to score_, the points on row 18, the
+  // statistics on row 17.
+  void addErrors();
+  void scoreAttempt();
+  void showStatistics();
 
   Platform& platform_;
+  const ExerciseOptions options_;
   // Between the platform and the parts that use it, for the times of the answers.
   ToneEndWatch toneWatch_;
   KeyTimes keyTimes_;
@@ -165,17 +166,15 @@ class Exercise {
   CallsignFile callsignFile_;
   ClockDisplay clockDisplay_;
   KeyHold keyHold_;
+  std::vector<AttemptObserver*> observers_;
+
+  CommandLine commandLine_;
+  Settings settings_;
+  Attempt attempt_;
+  SessionScore score_;
   bool hintShown_ = false;
   bool handlerBusy_ = false;
-  HistoryRecorder* history_ = nullptr;
-  // The Enter of the answer just read: on the steady clock and the wall clock.
-  Cycles enterAt_ = 0;
-  std::int64_t enterMillis_ = 0;
-  float sentDot_ = 0;
 };
 
 // The text of an error number, for the fatal report line.
 std::string runErrorText(int number, Language language = Language::kItalian);
-
-// Adds two signed 16-bit values, raising RunError(6) when the sum leaves the range.
-std::int16_t add16(int a, int b);

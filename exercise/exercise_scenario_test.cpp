@@ -34,8 +34,7 @@ struct Scenario : ::testing::Test {
   // Runs the whole program with the given argument text; returns its exit status.
   int run(const std::string& arguments) {
     sim.process.arguments = {arguments};
-    exercise.emplace(sim.platform);
-    exercise->farnsworthCpm = farnsworthCpm;
+    exercise.emplace(sim.platform, ExerciseOptions{.farnsworthCpm = farnsworthCpm});
     return statusAtTheEnd(*exercise);
   }
 
@@ -140,11 +139,45 @@ TEST_F(Scenario, FirstRunCreatesTheSettingsAsksTheSpeedAndSavesOnStop) {
   EXPECT_EQ(sim.screen.seen(), afterOneRightCopyAt60());
 
   // One error-free copy: a little faster, and the bests of this exercise are kept.
-  EXPECT_FLOAT_EQ(exercise->dotTicks, 1.82f - 0.01f);
+  EXPECT_FLOAT_EQ(exercise->settings().dotTicks, 1.82f - 0.01f);
   EXPECT_EQ(sim.files.readBytes("zovuvad3.cfg"), zones({" 800", " 1.81", " 100", " 60", " 0"}));
   EXPECT_EQ(pitchesPerSend(kTonesOfQA1BCD), std::vector<int>{800});
   EXPECT_TRUE(sim.screen.bells().empty());
   EXPECT_NE(sim.screen.cursorShape(), CursorShape::Hidden);  // shown again at the end
+}
+
+// Each wait of the attempt cycle on the virtual clock, to the cycle: a pause of a second
+// ends on the 18th tick boundary after the tick it began in, and a bell rings as the last
+// sound queued ends. The keys that end waits come at chosen times.
+TEST_F(Scenario, EveryWaitOfTheAttemptCycleLastsItsLength) {
+  const auto afterPause = [](Cycles from) { return (tickAt(from) + 18) * kCyclesPerTick; };
+  const auto endOf = [](const SilentToneDevice::Sound& s) {
+    return s.start + s.steps * kCyclesPerStep;
+  };
+  const Cycles started = 20 * kCyclesPerSecond + 12345;
+  const Cycles nextAsked = 60 * kCyclesPerSecond + 777;
+  sim.keys.type("\r60\r");
+  sim.keys.pressAt(started, SimKeyboard::character('\r'));
+  sim.keys.type("QA1BC\r");   // one error within 3: bell, pause, pause, the callsign again
+  sim.keys.type("QA1BCD\r");  // right
+  sim.keys.pressAt(nextAsked, SimKeyboard::character('\r'));
+  sim.keys.type("Q1BCD\\\r");  // five errors: the bell, the attempt over
+  sim.keys.pressAt(100 * kCyclesPerSecond, SimKeyboard::character('n'));
+  ASSERT_EQ(run("Calls.ped,3"), kExitNormal);
+
+  const auto& log = sim.tones.log();
+  ASSERT_EQ(log.size(), 150u);  // three sends of 50 sounds
+  ASSERT_EQ(sim.screen.bells().size(), 2u);
+  EXPECT_EQ(log[0].start, afterPause(started));
+  EXPECT_EQ(sim.screen.bells()[0], endOf(log[49]));
+  EXPECT_EQ(log[50].start, afterPause(afterPause(sim.screen.bells()[0])));
+  EXPECT_EQ(log[100].start, afterPause(nextAsked));
+  EXPECT_EQ(sim.screen.bells()[1], endOf(log[149]));
+  for (std::size_t i = 1; i < log.size(); ++i) {  // a send has no gap
+    if (i % 50 != 0) {
+      EXPECT_EQ(log[i].start, endOf(log[i - 1])) << i;
+    }
+  }
 }
 
 TEST_F(Scenario, ErrorsWithinTheLimitRepeatTheCallsignAtTheSamePitch) {
@@ -172,10 +205,10 @@ TEST_F(Scenario, ErrorsWithinTheLimitRepeatTheCallsignAtTheSamePitch) {
   EXPECT_EQ(sim.screen.seenAt(log[50].start), afterFirstSetUpAt60({{11, firstMarked}}));
   EXPECT_EQ(sim.seenWhenKeyArrived(11), afterFirstSetUpAt60());
   EXPECT_EQ(sim.screen.seen(), afterOneRightCopyAt60());
-  EXPECT_EQ(exercise->attempts, 1);
-  EXPECT_EQ(exercise->totalErrors, 0);  // the repeated errors do not count
-  EXPECT_FLOAT_EQ(exercise->dotTicks, 1.82f - 0.01f);
-  EXPECT_NEAR(exercise->maxSpeed, 60.0f, 0.001f);
+  EXPECT_EQ(exercise->score().attempts, 1);
+  EXPECT_EQ(exercise->score().totalErrors, 0);  // the repeated errors do not count
+  EXPECT_FLOAT_EQ(exercise->settings().dotTicks, 1.82f - 0.01f);
+  EXPECT_NEAR(exercise->score().maxSpeed, 60.0f, 0.001f);
 }
 
 TEST_F(Scenario, TooManyErrorsEndTheAttemptWithOneBeepAndASlowerSpeed) {
@@ -198,8 +231,8 @@ TEST_F(Scenario, TooManyErrorsEndTheAttemptWithOneBeepAndASlowerSpeed) {
                 {{11, std::string(15, ' ') + "^^^^"}}));
   EXPECT_EQ(pitchesPerSend(kTonesOfQA1BCD), std::vector<int>{800});
   EXPECT_EQ(sim.screen.bells().size(), 1u);
-  EXPECT_FLOAT_EQ(exercise->dotTicks, 1.82f + 0.01f);
-  EXPECT_EQ(exercise->maxSpeed, 0.0f);
+  EXPECT_FLOAT_EQ(exercise->settings().dotTicks, 1.82f + 0.01f);
+  EXPECT_EQ(exercise->score().maxSpeed, 0.0f);
   // Nothing beat the stored best speed of 0: it is written back as it was.
   EXPECT_EQ(sim.files.readBytes("zovuvad3.cfg"), zones({" 800", " 1.83", "-400", " 0", " 0"}));
 }
@@ -228,9 +261,9 @@ TEST_P(ErrorLimitScenario, ErrorsWithinTheLimitRepeatTheCallsignAndOthersEndTheA
   ASSERT_EQ(run(std::string("Calls.ped,") + c.maxErrors), kExitNormal);
   EXPECT_EQ(pitchesPerSend(kTonesOfQA1BCD).size(), c.sends);
   EXPECT_EQ(sim.screen.bells().size(), c.bells);
-  EXPECT_EQ(exercise->attempts, 1);
-  EXPECT_EQ(exercise->totalErrors, c.totalErrors);
-  EXPECT_FLOAT_EQ(exercise->dotTicks, c.faster ? 1.82f - 0.01f : 1.82f + 0.01f);
+  EXPECT_EQ(exercise->score().attempts, 1);
+  EXPECT_EQ(exercise->score().totalErrors, c.totalErrors);
+  EXPECT_FLOAT_EQ(exercise->settings().dotTicks, c.faster ? 1.82f - 0.01f : 1.82f + 0.01f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,7 +290,7 @@ TEST_F(Scenario, PitchShiftsAndScoringOverFiftyOneAttempts) {
   };
   script(50);
   ASSERT_EQ(run("Calls.ped,0"), kExitNormal);
-  const float totalAfter50 = exercise->totalScore;
+  const float totalAfter50 = exercise->score().totalScore;
   EXPECT_GT(totalAfter50, 0.0f);
   // The three-tone signal after the 50th prompt only.
   EXPECT_EQ(milestoneTones(), (std::vector<int>{1000, 2000, 1000}));
@@ -266,8 +299,8 @@ TEST_F(Scenario, PitchShiftsAndScoringOverFiftyOneAttempts) {
   sim.tones.clearLog();
   script(51);
   ASSERT_EQ(run("Calls.ped,0"), kExitNormal);
-  EXPECT_GT(exercise->points, 0.0f);
-  EXPECT_EQ(exercise->totalScore, totalAfter50);  // attempt 51 scores but adds nothing
+  EXPECT_GT(exercise->score().points, 0.0f);
+  EXPECT_EQ(exercise->score().totalScore, totalAfter50);  // attempt 51 scores but adds nothing
 
   std::vector<int> pitches = pitchesPerSend(kTonesOfQA1BCD);
   ASSERT_EQ(pitches.size(), 51u);
@@ -295,13 +328,14 @@ TEST_F(Scenario, ArrowKeysAndCapitalsStopAtTheirLimits) {
   sim.keys.type("n");
 
   EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
-  EXPECT_EQ(exercise->tone, 600);
-  EXPECT_LE(exercise->dotTicks, 0.1f);
-  EXPECT_GT(exercise->dotTicks, 0.1f - 0.01f);
+  EXPECT_EQ(exercise->settings().tone, 600);
+  EXPECT_LE(exercise->settings().dotTicks, 0.1f);
+  EXPECT_GT(exercise->settings().dotTicks, 0.1f - 0.01f);
   // The second attempt is sent at the raised pitch.
   EXPECT_EQ(pitchesPerSend(kTonesOfQA1BCD), (std::vector<int>{800, 1000}));
   EXPECT_EQ(at(6, 9, 4), " 600");
-  EXPECT_EQ(at(5, 12, 8), NumberTemplate::render("#### CPM", 109.2f / exercise->dotTicks));
+  EXPECT_EQ(at(5, 12, 8),
+            NumberTemplate::render("#### CPM", 109.2f / exercise->settings().dotTicks));
 }
 
 TEST_F(Scenario, RightArrowStopsAtTheSlowestSpeed) {
@@ -311,8 +345,8 @@ TEST_F(Scenario, RightArrowStopsAtTheSlowestSpeed) {
   sim.keys.type("M");
   sim.keys.type("n");
   EXPECT_EQ(run("Calls.ped,3"), kExitNormal);
-  EXPECT_GE(exercise->dotTicks, 2.99f);
-  EXPECT_LT(exercise->dotTicks, 2.99f + 0.01f);
+  EXPECT_GE(exercise->settings().dotTicks, 2.99f);
+  EXPECT_LT(exercise->settings().dotTicks, 2.99f + 0.01f);
 }
 
 TEST_F(Scenario, ClockRunsOnlyWhileWaitingBetweenAttempts) {
@@ -491,9 +525,9 @@ TEST_F(Scenario, CommandLineValues) {
   for (const Case& c : cases) {
     sim.keys.type("\r");
     EXPECT_EQ(run(c.arguments), kExitError);  // no such callsign file: the values are set
-    EXPECT_EQ(exercise->callsignPath, c.path) << c.arguments;
-    EXPECT_EQ(exercise->maxErrorsText, c.countText) << c.arguments;
-    EXPECT_EQ(exercise->maxErrors, c.maxErrors) << c.arguments;
+    EXPECT_EQ(exercise->commandLine().callsignPath, c.path) << c.arguments;
+    EXPECT_EQ(exercise->commandLine().maxErrorsText, c.countText) << c.arguments;
+    EXPECT_EQ(exercise->commandLine().maxErrors, c.maxErrors) << c.arguments;
   }
 }
 
@@ -548,6 +582,59 @@ TEST_F(Scenario, FarnsworthSessionSavesToneAndSpeedButLeavesTheStoredBests) {
     } else {
       EXPECT_NE(saved.substr(56), stored.substr(56));  // the first score beats 0
     }
+  }
+}
+
+// The sound device gives up from the moment `at` on, as a card unplugged would.
+class ToneDeviceLostAt : public ToneDevice {
+ public:
+  ToneDeviceLostAt(ToneDevice& device, SystemClock& clock, Cycles at)
+      : device_(device), clock_(clock), at_(at) {}
+  void waitForRoom() override {
+    check();
+    device_.waitForRoom();
+  }
+  void enqueue(std::int16_t frequency, std::uint16_t steps) override {
+    check();
+    device_.enqueue(frequency, steps);
+  }
+  void waitIdle() override {
+    check();
+    device_.waitIdle();
+  }
+  void stopAll() override { device_.stopAll(); }
+
+ private:
+  void check() {
+    if (clock_.now() >= at_) throw ToneDeviceLost("the card went away");
+  }
+  ToneDevice& device_;
+  SystemClock& clock_;
+  Cycles at_;
+};
+
+// A sound lost in the second attempt saves what a stop with "n" after the first would: with
+// Farnsworth spacing, the stored bests as they were.
+TEST_F(Scenario, ASoundLostSavesWhatAStopWouldWithTheStoredBestsUnderFarnsworth) {
+  const std::string stored = zones({" 760", " 1.82", " 55.5", " 40", " 0"});
+  const Cycles lostAt = 100 * kCyclesPerSecond;
+  for (float farnsworth : {0.0f, 125.0f}) {
+    SCOPED_TRACE(farnsworth);
+    SimPlatform lost;
+    lost.files.writeBytes("Calls.ped", recordOf("QA1BCD"));
+    lost.files.writeBytes("zovuvad0.cfg", stored);
+    ToneDeviceLostAt device(lost.tones, lost.clock, lostAt);
+    Platform platform{lost.screen, lost.keys, device, lost.clock, lost.files, lost.process};
+    lost.keys.type("\rsi\r\rQA1BCD\r");
+    lost.keys.pressAt(lostAt, SimKeyboard::character('\r'));
+    lost.process.arguments = {"Calls.ped,0"};
+    Exercise trainer(platform, {.farnsworthCpm = farnsworth});
+    EXPECT_EQ(statusAtTheEnd(trainer), kExitError);
+    EXPECT_EQ(trainer.score().attempts, 2);
+    const std::string saved = lost.files.readBytes("zovuvad0.cfg");
+    EXPECT_EQ(saved.substr(0, 28), zones({" 760", " 1.81"}));
+    EXPECT_EQ(saved.substr(28),
+              farnsworth > 0 ? stored.substr(28) : zones({" 100", " 60", " 5.999999"}));
   }
 }
 

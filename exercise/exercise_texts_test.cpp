@@ -82,9 +82,7 @@ std::vector<ScreenPicture> everyScreen(Language language) {
     const std::size_t first = sim.changesSeenAtArrival.size();
     for (char c : keys) sim.keys.press(SimKeyboard::character(static_cast<std::uint8_t>(c)));
     sim.process.arguments = {arguments};
-    Exercise exercise(sim.platform);
-    exercise.language = language;
-    exercise.hint = true;
+    Exercise exercise(sim.platform, {.hint = true, .language = language});
     statusAtTheEnd(exercise);
     for (std::size_t k = first; k < sim.changesSeenAtArrival.size(); ++k)
       screens.push_back(sim.seenWhenKeyArrived(k));

@@ -13,7 +13,7 @@ std::optional<std::int64_t> millisBetween(std::optional<Cycles> from, std::optio
 
 }  // namespace
 
-void HistoryRecorder::startSession(std::string_view callsignPath, std::string_view maxErrorsText) {
+void HistoryRecorder::cycleStarts(std::string_view callsignPath, std::string_view maxErrorsText) {
   session_ = utcTimeText(history_.utcMillisNow(), false) + "-" + std::to_string(processId_);
   std::size_t slash = callsignPath.find_last_of('/');
   list_ =
@@ -21,25 +21,27 @@ void HistoryRecorder::startSession(std::string_view callsignPath, std::string_vi
   maxErrors_ = std::string(maxErrorsText);
 }
 
-void HistoryRecorder::record(const AnswerRecord& answer) {
+void HistoryRecorder::answerEntered(const Attempt&) { enterMillis_ = history_.utcMillisNow(); }
+
+void HistoryRecorder::answerMarked(const Attempt& attempt) {
   if (failed_) return;
   HistoryRow row;
   row.session = session_;
-  row.time = utcTimeText(answer.enterMillis, true);
+  row.time = utcTimeText(enterMillis_, true);
   row.list = list_;
   row.maxErrors = maxErrors_;
-  row.attempt = answer.attempt;
-  row.rep = answer.rep;
-  row.sent = answer.sent;
-  row.typed = answer.typed;
-  row.errors = answer.errors;
-  row.final = answer.final;
-  row.dotTicks = answer.dotTicks;
-  row.cpm = answer.cpm;
-  row.tone = answer.tone;
-  row.points = answer.points;
-  row.rtMs = millisBetween(answer.lastToneEndAt, answer.enterAt);
-  row.firstMs = millisBetween(answer.lastToneEndAt, answer.firstKeyAt);
+  row.attempt = attempt.number;
+  row.rep = attempt.rep;
+  row.sent = attempt.callsign;
+  row.typed = attempt.answer;
+  row.errors = attempt.errors;
+  row.final = attempt.final;
+  row.dotTicks = attempt.dotTicks;
+  row.cpm = attempt.cpm;
+  row.tone = attempt.tone;
+  row.points = attempt.points;
+  row.rtMs = millisBetween(attempt.lastToneEndAt, attempt.enterAt);
+  row.firstMs = millisBetween(attempt.lastToneEndAt, attempt.firstKeyAt);
   row.opts = options_;
   kept_ += historyLine(row);
   ++keptRows_;

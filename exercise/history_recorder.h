@@ -4,41 +4,25 @@
 #include <string>
 #include <string_view>
 
+#include "exercise/attempt.h"
 #include "platform/answer_history.h"
 #include "platform/system_clock.h"
-
-// What the exercise knows of one typed answer when it is marked.
-struct AnswerRecord {
-  int attempt = 0;
-  int rep = 1;
-  std::string sent;
-  std::string typed;
-  int errors = 0;
-  bool final = false;
-  float dotTicks = 0;
-  float cpm = 0;
-  int tone = 0;
-  std::optional<float> points;
-  std::int64_t enterMillis = 0;  // wall clock, UTC
-  // On the steady clock: the Enter, the first key, the end of the last tone heard.
-  Cycles enterAt = 0;
-  std::optional<Cycles> firstKeyAt;
-  std::optional<Cycles> lastToneEndAt;
-};
 
 // Turns the exercise's answers into rows of the answer history. A row the history cannot
 // take at once (held by another program) is kept and written with the next; after a failed
 // write it records nothing more and keeps the reason for the report after the exercise.
-class HistoryRecorder {
+class HistoryRecorder : public AttemptObserver {
  public:
   // `options` names the opt-in options in force ("-" for none), for every row.
   HistoryRecorder(AnswerHistory& history, long processId, std::string options)
       : history_(history), processId_(processId), options_(std::move(options)) {}
 
   // The attempt cycle begins: a new session on the list at `callsignPath`.
-  void startSession(std::string_view callsignPath, std::string_view maxErrorsText);
-  void record(const AnswerRecord& answer);
-  std::int64_t utcMillisNow() { return history_.utcMillisNow(); }
+  void cycleStarts(std::string_view callsignPath, std::string_view maxErrorsText) override;
+  // Takes the wall-clock time of the Enter, for the row's time.
+  void answerEntered(const Attempt& attempt) override;
+  // Writes the answer's row (or keeps it, when the history is held).
+  void answerMarked(const Attempt& attempt) override;
   // Writes the rows still kept, giving the history up to `tries` more chances; true when
   // none is left. For the end of the program.
   bool writeKept(int tries);
@@ -53,6 +37,7 @@ class HistoryRecorder {
   std::string session_;
   std::string list_;
   std::string maxErrors_;
+  std::int64_t enterMillis_ = 0;  // of the answer being marked, UTC
   bool failed_ = false;
   std::string kept_;
   int keptRows_ = 0;

@@ -22,8 +22,8 @@ void Exercise::handleRunError(const RunError& error) {
     char location[16];
     std::snprintf(location, sizeof location, "%04X:%04X", 0x1F2Cu,
                   0x0100u + 16u * static_cast<unsigned>(error.number() & 0xFF));
-    console_.writeStraight("\r\n" + runErrorText(error.number(), language) + texts().fatalWhere +
-                           location + "\r\n");
+    console_.writeStraight("\r\n" + runErrorText(error.number(), options_.language) +
+                           texts().fatalWhere + location + "\r\n");
     endFatally(kExitError);
   }
   handlerBusy_ = true;
@@ -40,7 +40,7 @@ void Exercise::handleRunError(const RunError& error) {
 }
 
 void Exercise::endInterrupted() {
-  console_.keyboard().discardWaiting();
+  console_.discardWaitingKeys();
   console_.writeStraight(texts().interrupted);
   endFatally(kExitInterrupted);
 }
@@ -50,12 +50,10 @@ void Exercise::endSoundLost() {
   console_.moveCursor(22, 2);
   console_.writeLine(texts().soundLost);
   // Sound is only sent once the attempts have begun, when the settings hold the run's values.
-  if (attempts > 0) {
+  if (score_.attempts > 0) {
     try {
       callsignFile_.close();
-      SettingsFile(platform_.files, maxErrorsText)
-          .save(tone, dotTicks, evaluation, bestEvaluation, maxSpeed, bestSpeed, totalScore,
-                bestScore);
+      SettingsFile(platform_.files, commandLine_.maxErrorsText).save(settings_, results());
     } catch (const RunError& error) {
       handleRunError(error);
     }
@@ -82,7 +80,7 @@ void Exercise::endFatally(int status) {
     console_.setCursorVisible(true);
     // A short pause, so that a key still held down from before is not taken for the answer.
     platform_.clock.sleepUntil(platform_.clock.now() + kCyclesPerSecond / 2);
-    console_.keyboard().discardWaiting();
+    console_.discardWaitingKeys();
     console_.waitKey();
     console_.writeStraight("\r\n");
   }

@@ -10,15 +10,27 @@
 #include <vector>
 
 #include "exercise/exercise.h"
+#include "exercise/score_rules.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/exercise_builder.h"
 
 namespace {
 
 struct ScoringTest : ::testing::Test {
   SimPlatform sim;
-  Exercise exercise{sim.platform};
 
   std::string row(int r) { return sim.screen.trimmedRow(r); }
+  // An exercise whose attempt on QA1BCD ended with `errors` wrong at `speed`, the score so
+  // far being `score`.
+  std::unique_ptr<Exercise> after(const SessionScore& score, float speed, std::int16_t errors) {
+    Attempt attempt;
+    attempt.number = score.attempts;
+    attempt.callsign = "QA1BCD";
+    attempt.cpm = speed;
+    attempt.errors = errors;
+    attempt.final = true;
+    return ExerciseBuilder(sim.platform).attempt(attempt).score(score).build();
+  }
 };
 
 TEST_F(ScoringTest, PointsGrowWithTheCubeOfTheSpeedAndShrinkWithTheErrors) {
@@ -27,29 +39,28 @@ TEST_F(ScoringTest, PointsGrowWithTheCubeOfTheSpeedAndShrinkWithTheErrors) {
     float speed;
     std::int16_t errors;
     float points;
-    std::int16_t errorsAfter;  // lowered to the callsign's length
-    const char* shown;         // "Punti=" and the points
+    const char* shown;  // "Punti=" and the points
   } cases[] = {
-      {"error-free at 60 CPM", 60, 0, 6, 0, "Punti=       6"},
-      {"error-free at 120 CPM", 120, 0, 48, 0, "Punti=      48"},
-      {"error-free at 200 CPM", 200, 0, 222.2222f, 0, "Punti=     222"},
-      {"two errors at 120 CPM", 120, 2, 32, 2, "Punti=      32"},
-      {"as many errors as characters", 120, 6, 0, 6, "Punti=       0"},
-      {"more errors than characters", 120, 7, 0, 6, "Punti=       0"},
-      {"an answer ten characters too long", 200, 16, 0, 6, "Punti=       0"},
+      {"error-free at 60 CPM", 60, 0, 6, "Punti=       6"},
+      {"error-free at 120 CPM", 120, 0, 48, "Punti=      48"},
+      {"error-free at 200 CPM", 200, 0, 222.2222f, "Punti=     222"},
+      {"two errors at 120 CPM", 120, 2, 32, "Punti=      32"},
+      {"as many errors as characters", 120, 6, 0, "Punti=       0"},
+      {"more errors than characters", 120, 7, 0, "Punti=       0"},
+      {"an answer ten characters too long", 200, 16, 0, "Punti=       0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    exercise.callsign = "QA1BCD";
-    exercise.attempts = 1;
-    exercise.totalScore = 0;
-    exercise.sentSpeed = c.speed;
-    exercise.attemptErrors = c.errors;
-    exercise.totalErrors = c.errors;
-    exercise.scoreAttempt();
-    EXPECT_NEAR(exercise.points, c.points, 1e-4f);
-    EXPECT_EQ(exercise.attemptErrors, c.errorsAfter);
-    EXPECT_EQ(exercise.totalErrors, c.errors);  // the lowering is for the points only
+    SessionScore score;
+    score.attempts = 1;
+    score.totalErrors = c.errors;
+    auto exercise = after(score, c.speed, c.errors);
+    ExerciseBuilder::scoreAttempt(*exercise);
+    EXPECT_NEAR(exercise->score().points, c.points, 1e-4f);
+    EXPECT_EQ(exercise->attempt().points, exercise->score().points);
+    // The lowering is for the points only: the attempt and the total keep every error.
+    EXPECT_EQ(exercise->attempt().errors, c.errors);
+    EXPECT_EQ(exercise->score().totalErrors, c.errors);
     EXPECT_EQ(row(18),
               std::string(39, ' ') + c.shown + " Punteggio totale=" + std::string(c.shown + 6));
   }
@@ -62,14 +73,13 @@ TEST_F(ScoringTest, TotalCountsTheFirstFiftyAttemptsOnly) {
   } cases[] = {{1, 1048}, {49, 1048}, {50, 1048}, {51, 1000}, {200, 1000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "attempt " << c.attempt);
-    exercise.callsign = "QA1BCD";
-    exercise.attempts = c.attempt;
-    exercise.sentSpeed = 120;  // 48 points
-    exercise.attemptErrors = 0;
-    exercise.totalScore = 1000;
-    exercise.scoreAttempt();
-    EXPECT_FLOAT_EQ(exercise.points, 48);  // shown after attempt 50 too
-    EXPECT_FLOAT_EQ(exercise.totalScore, c.totalAfter);
+    SessionScore score;
+    score.attempts = c.attempt;
+    score.totalScore = 1000;
+    auto exercise = after(score, 120, 0);  // 48 points
+    ExerciseBuilder::scoreAttempt(*exercise);
+    EXPECT_FLOAT_EQ(exercise->score().points, 48);  // shown after attempt 50 too
+    EXPECT_FLOAT_EQ(exercise->score().totalScore, c.totalAfter);
     EXPECT_EQ(sim.screen.rowText(18).substr(54, 25),
               c.totalAfter == 1048 ? "Punteggio totale=   1,048" : "Punteggio totale=   1,000");
   }
@@ -92,16 +102,16 @@ TEST_F(ScoringTest, EvaluationIsTheShareOfErrorsPerAttemptInFloatingPoint) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    exercise.attempts = 0;
-    exercise.totalErrors = 0;
+    SessionScore score;
     for (std::int16_t errors : c.errorsPerAttempt) {
-      ++exercise.attempts;
-      exercise.attemptErrors = errors;
-      exercise.addErrors();
+      score.beginAttempt();
+      auto exercise = after(score, 60, errors);
+      ExerciseBuilder::addErrors(*exercise);
+      score = exercise->score();
     }
-    exercise.showStatistics();
-    EXPECT_EQ(exercise.totalErrors, c.totalErrors);
-    EXPECT_FLOAT_EQ(exercise.evaluation, c.evaluation);
+    ExerciseBuilder::showStatistics(*after(score, 60, 0));
+    EXPECT_EQ(score.totalErrors, c.totalErrors);
+    EXPECT_FLOAT_EQ(score.evaluation, c.evaluation);
     EXPECT_EQ(sim.screen.rowText(17).substr(56, 21), c.shown);
   }
 }
@@ -123,11 +133,12 @@ TEST_F(ScoringTest, BestSpeedComesFromErrorFreeAttemptsThatWereFaster) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    exercise.maxSpeed = c.before;
-    exercise.sentSpeed = c.sent;
-    exercise.attemptErrors = c.errors;
-    EXPECT_EQ(exercise.updateMaxSpeed(), c.after);
-    EXPECT_EQ(exercise.maxSpeed, c.after);
+    SessionScore score;
+    score.attempts = 1;
+    score.maxSpeed = c.before;
+    auto exercise = after(score, c.sent, c.errors);
+    ExerciseBuilder::addErrors(*exercise);
+    EXPECT_EQ(exercise->score().maxSpeed, c.after);
   }
 }
 

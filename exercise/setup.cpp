@@ -2,12 +2,14 @@
 #include <cmath>
 
 #include "exercise/exercise.h"
-#include "exercise/number_from_text.h"
+#include "morse/speed.h"
+#include "text/number_from_text.h"
 #include "text/upper_ascii.h"
 
 namespace {
 
-// The row under the header where the options that keep the stored bests say so.
+// Row 9, below the header (rows 5 and 6) and the line that asks for Enter (row 7): where a
+// session whose options keep the stored bests says so.
 constexpr int kRecordsNoticeRow = 9;
 
 }  // namespace
@@ -17,32 +19,26 @@ void Exercise::prepare() {
   // From here on every run-time error reaches handleRunError through run(). Before, only a
   // count text too large for a number can fail, and it ends the same way.
   clockDisplay_.arm(1);
-  tone = kDefaultTone;
+  settings_.tone = kDefaultTone;
   morseTable_.load();
-  callsignFile_.open(callsignPath);
+  callsignFile_.open(commandLine_.callsignPath);
 
-  Settings settings = loadSettings();
-  tone = settings.tone;
-  dotTicks = settings.dotTicks;
-  bestEvaluation = settings.bestEvaluation;
-  bestSpeed = settings.bestSpeed;
-  bestScore = settings.bestScore;
-
-  if (dotTicks != 0.0f) {
+  settings_ = loadSettings();
+  if (settings_.dotTicks != 0.0f) {
     console_.clearScreen();
     console_.writeFormattedLine(texts().savedSpeed, shownSpeed());
     std::string confirmation = toUpperAscii(console_.readLine(texts().confirmPrompt, true));
-    if (confirmation.empty() || confirmation[0] != texts().confirmYes) dotTicks = 0;
+    if (confirmation.empty() || confirmation[0] != texts().confirmYes) settings_.dotTicks = 0;
   }
   console_.clearScreen();
   // A confirmed saved speed is taken as it is, without the range check.
-  if (dotTicks == 0.0f) askStartingSpeed();
+  if (settings_.dotTicks == 0.0f) askStartingSpeed();
   showHeader();
   waitForEnter();
 }
 
 Settings Exercise::loadSettings() {
-  SettingsFile settingsFile(platform_.files, maxErrorsText);
+  SettingsFile settingsFile(platform_.files, commandLine_.maxErrorsText);
   for (;;) {
     try {
       return settingsFile.load();
@@ -52,7 +48,7 @@ Settings Exercise::loadSettings() {
       // and read again. A failure while making it ends the run fatally.
       handlerBusy_ = true;
       try {
-        settingsFile.createInitial(tone, dotTicks, bestSpeed, bestScore);
+        settingsFile.createInitial(settings_);
       } catch (const RunError& inner) {
         handleRunError(inner);
       }
@@ -66,10 +62,10 @@ void Exercise::askStartingSpeed() {
     console_.writeLine(texts().speedQuestion);
     double typed = numberFromText(console_.readLine("  ", false));
     if (typed == 0.0) throw RunError(11);
-    double quotient = 109.2 / typed;
+    double quotient = kCpmTicksDouble / typed;
     if (std::fabs(quotient) > FLT_MAX) throw RunError(6);
-    dotTicks = static_cast<float>(quotient);
-    if (dotTicks != 0.0f && dotTicks <= kSlowestDotTicks) return;
+    settings_.dotTicks = static_cast<float>(quotient);
+    if (settings_.dotTicks != 0.0f && settings_.dotTicks <= kSlowestDotTicks) return;
     console_.clearScreen();
   }
 }
@@ -78,15 +74,15 @@ void Exercise::showHeader() {
   console_.moveCursor(5, 3);
   console_.writeFormattedLine(texts().speedHeader, shownSpeed());
   console_.moveCursor(6, 3);
-  console_.writeFormattedLine(texts().toneHeader, tone);
+  console_.writeFormattedLine(texts().toneHeader, settings_.tone);
   console_.moveCursor(6, 14);
-  console_.writeFormattedLine(texts().bestEvaluationHeader, bestEvaluation);
+  console_.writeFormattedLine(texts().bestEvaluationHeader, settings_.bestEvaluation);
   console_.moveCursor(6, 38);
-  console_.writeFormattedLine(texts().bestSpeedHeader, bestSpeed);
-  if (maxErrors == 0) {
+  console_.writeFormattedLine(texts().bestSpeedHeader, settings_.bestSpeed);
+  if (commandLine_.maxErrors == 0) {
     // Starts on the "CPM" of the best speed and hides it.
     console_.moveCursor(6, 57);
-    console_.writeFormattedLine(texts().bestScoreHeader, bestScore);
+    console_.writeFormattedLine(texts().bestScoreHeader, settings_.bestScore);
   }
   console_.writeLine(texts().pressEnterToStart);
   if (keepsRecordsUntouched()) {

@@ -1,5 +1,5 @@
 #include "exercise/exercise.h"
-#include "exercise/number_from_text.h"
+#include "text/number_from_text.h"
 #include "text/upper_ascii.h"
 
 namespace {
@@ -34,7 +34,7 @@ void Exercise::start() {
     endNormally(kExitUsage);
   }
   // Linux file names tell case apart: the path is opened as typed.
-  callsignPath = typed.substr(0, comma);
-  maxErrorsText = trimmedBlanks(commandLineText.substr(comma + 1));
-  maxErrors = numberFromText(commandLineText.substr(comma + 1));
+  commandLine_.callsignPath = typed.substr(0, comma);
+  commandLine_.maxErrorsText = trimmedBlanks(commandLineText.substr(comma + 1));
+  commandLine_.maxErrors = numberFromText(commandLineText.substr(comma + 1));
 }

@@ -3,41 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <sstream>
-
 #include "exercise/answer_hint.h"
-#include "exercise/exercise.h"
-#include "files/history_format.h"
 #include "platform/key_codes.h"
-#include "platform/sim/sim_answer_history.h"
-#include "platform/sim/sim_platform.h"
 #include "testing/callsign_records.h"
-#include "testing/exercise_end.h"
+#include "testing/simulated_run.h"
 
 namespace {
 
-struct TrainingModes : ::testing::Test {
-  SimPlatform sim;
-  SimAnswerHistory history{sim.clock};
-  HistoryRecorder recorder{history, 4242, "head-copy"};
-  std::optional<Exercise> exercise;
-
+struct TrainingModes : ::testing::Test, SimulatedRun {
+  TrainingModes() : SimulatedRun(4242, "head-copy") {}
   void SetUp() override { sim.files.writeBytes("Calls.ped", recordOf("QA1BCD")); }
 
-  // Runs the program on Calls.ped with `maxErrors`, the history recorded; the exercise is
-  // set up by `modes` before it runs.
-  template <typename Modes>
-  int run(const std::string& maxErrors, Modes modes) {
-    sim.process.arguments = {"Calls.ped," + maxErrors};
-    exercise.emplace(sim.platform);
-    exercise->recordHistoryTo(recorder);
-    modes(*exercise);
-    return statusAtTheEnd(*exercise);
-  }
-  std::vector<HistoryRow> rows() {
-    std::istringstream in(history.text);
-    return readHistory(in, [](const std::string& w) { ADD_FAILURE() << w; });
+  // Runs the program on Calls.ped with `maxErrors` and `options`, the history recorded.
+  int run(const std::string& maxErrors, ExerciseOptions options) {
+    return SimulatedRun::run("Calls.ped," + maxErrors, true, options);
   }
   // The first and the end of the last Morse tone of the log.
   std::pair<Cycles, Cycles> firstSending() {
@@ -64,7 +43,7 @@ TEST_F(TrainingModes, HeadCopyThrowsAwayKeysWhileTheCallsignSoundsWithOneBell) {
   sim.keys.pressAt(4 * kSecond, SimKeyboard::character('1'));
   sim.keys.type("qa1bcd\r");
   sim.keys.type("n");
-  ASSERT_EQ(run("3", [](Exercise& e) { e.headCopy = true; }), kExitNormal);
+  ASSERT_EQ(run("3", ExerciseOptions{.headCopy = true}), kExitNormal);
 
   const auto [first, last] = firstSending();
   ASSERT_LT(first, 2 * kSecond);
@@ -90,7 +69,7 @@ TEST_F(TrainingModes, WithoutHeadCopyTheKeysTypedDuringTheCallsignBeginTheAnswer
   sim.keys.pressAt(2 * kSecond, SimKeyboard::character('Q'));
   sim.keys.type("a1bcd\r");
   sim.keys.type("n");
-  ASSERT_EQ(run("3", [](Exercise&) {}), kExitNormal);
+  ASSERT_EQ(run("3", ExerciseOptions{}), kExitNormal);
   EXPECT_TRUE(sim.screen.bells().empty());
   ASSERT_EQ(rows().size(), 1u);
   EXPECT_EQ(rows()[0].typed, "QA1BCD");
@@ -102,7 +81,7 @@ TEST_F(TrainingModes, CtrlCDuringAHeadCopySendingInterruptsAtOnce) {
   sim.keys.pressAt(2 * kSecond, SimKeyboard::character('Q'));
   sim.keys.pressAt(3 * kSecond, SimKeyboard::character(key::kCtrlC));
   sim.keys.type("x");  // the key of the final wait
-  ASSERT_EQ(run("3", [](Exercise& e) { e.headCopy = true; }), kExitInterrupted);
+  ASSERT_EQ(run("3", ExerciseOptions{.headCopy = true}), kExitInterrupted);
   // The sound stops at the Ctrl+C (taken within an element), long before the callsign's
   // end; the report stands in the answer field.
   Cycles heardUntil = 0;
@@ -129,7 +108,7 @@ TEST_F(TrainingModes, DashCountsAsSlashOnlyWithTheOption) {
     if (c.errors != 0) sim.keys.type("QA1/P\r");  // within 3: sent again
     sim.keys.type("n");
     history.text.clear();
-    ASSERT_EQ(run("3", [&](Exercise& e) { e.dashIsSlash = c.dashIsSlash; }), kExitNormal);
+    ASSERT_EQ(run("3", ExerciseOptions{.dashIsSlash = c.dashIsSlash}), kExitNormal);
     std::vector<HistoryRow> all = rows();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all[0].typed, c.row11);
@@ -146,12 +125,7 @@ TEST_F(TrainingModes, HintShowsTheWrongCharactersUntilTheNextCallsign) {
   sim.keys.type("qa1bc\r");  // attempt 2, one missing
   sim.keys.type("qa1bcd\r");
   sim.keys.type("n");
-  ASSERT_EQ(run("3",
-                [](Exercise& e) {
-                  e.hint = true;
-                  e.language = Language::kEnglish;
-                }),
-            kExitNormal);
+  ASSERT_EQ(run("3", ExerciseOptions{.hint = true, .language = Language::kEnglish}), kExitNormal);
   ASSERT_EQ(rows().size(), 4u);
   // Keys 12 and 19: the answer to the repetition, the Enter before attempt 2; key 20 the
   // first of attempt 2's answer.

@@ -5,11 +5,9 @@
 
 #include "files/settings_file.h"
 #include "platform/run_error.h"
+#include "text/integer_text.h"
 
-std::string plainNumberText(std::int16_t value) {
-  const int magnitude = std::abs(static_cast<int>(value));
-  return (value < 0 ? "-" : " ") + std::to_string(magnitude);
-}
+std::string plainNumberText(std::int16_t value) { return integerText(value); }
 
 std::string plainNumberText(float value) {
   if (!std::isfinite(value)) throw RunError(6);

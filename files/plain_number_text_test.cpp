@@ -7,6 +7,7 @@
 #include "files/settings_file.h"
 #include "files/settings_items.h"
 #include "platform/run_error.h"
+#include "testing/raised_number.h"
 
 namespace {
 
@@ -51,14 +52,8 @@ TEST(PlainNumberText, SinglesKeepSevenDigitsInFixedOrExponentForm) {
 }
 
 TEST(PlainNumberText, InfiniteValuesAreAnOverflow) {
-  for (float value : {INFINITY, -INFINITY, NAN}) {
-    try {
-      plainNumberText(value);
-      ADD_FAILURE() << value;
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.number(), 6);
-    }
-  }
+  for (float value : {INFINITY, -INFINITY, NAN})
+    EXPECT_EQ(raisedNumber([&] { plainNumberText(value); }), 6) << value;
 }
 
 // Any single value fits 13 characters and reads back as itself or a close neighbour.

@@ -65,26 +65,22 @@ Settings SettingsFile::load() {
   return settings;
 }
 
-void SettingsFile::createInitial(std::int16_t tone, float dotTicks, float bestSpeed,
-                                 float bestScore) {
+void SettingsFile::createInitial(const Settings& settings) {
   SettingsLine line;
-  line.item(plainNumberText(tone));
-  line.zoneBlanks();
-  line.item(plainNumberText(dotTicks));
-  line.zoneBlanks();
-  line.item(plainNumberText(std::int16_t{-999}));
-  line.zoneBlanks();
-  line.item(plainNumberText(bestSpeed));
-  line.zoneBlanks();
-  line.item(plainNumberText(bestScore));
+  line.item(plainNumberText(settings.tone));
+  for (float value :
+       {settings.dotTicks, settings.bestEvaluation, settings.bestSpeed, settings.bestScore}) {
+    line.zoneBlanks();
+    line.item(plainNumberText(value));
+  }
   line.lineEnd();
   replaceWith(line.bytes());
 }
 
-void SettingsFile::save(std::int16_t tone, float dotTicks, float evaluation, float bestEvaluation,
-                        float maxSpeed, float bestSpeed, float totalScore, float bestScore) {
-  float bests[] = {better(evaluation, bestEvaluation), better(maxSpeed, bestSpeed),
-                   better(totalScore, bestScore)};
+void SettingsFile::save(const Settings& settings, const SessionResults& results) {
+  float bests[] = {better(results.evaluation, settings.bestEvaluation),
+                   better(results.maxSpeed, settings.bestSpeed),
+                   better(results.totalScore, settings.bestScore)};
   // Another trainer on the same file may have saved better bests since this one read it.
   const std::unique_ptr<FileLock> held = files_.lock(path());
   std::optional<Settings> now;
@@ -99,9 +95,9 @@ void SettingsFile::save(std::int16_t tone, float dotTicks, float evaluation, flo
     bests[2] = better(now->bestScore, bests[2]);
   }
   SettingsLine line;
-  line.item(plainNumberText(tone));
+  line.item(plainNumberText(settings.tone));
   line.zoneBlanks();
-  for (float value : {dotTicks, bests[0], bests[1], bests[2]}) {
+  for (float value : {settings.dotTicks, bests[0], bests[1], bests[2]}) {
     line.item(plainNumberText(value));
     line.zoneBlanks();
   }

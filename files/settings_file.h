@@ -17,6 +17,17 @@ struct Settings {
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
+// What one session reached, set against the stored bests when the settings are saved.
+struct SessionResults {
+  float evaluation = -999;
+  float maxSpeed = 0;
+  float totalScore = 0;
+  // Results that beat none of the bests of `settings`: a save keeps them as read.
+  static SessionResults keeping(const Settings& settings) {
+    return {settings.bestEvaluation, settings.bestSpeed, settings.bestScore};
+  }
+};
+
 // The text of one number in the settings line: sign position and digits for an integer,
 // seven significant digits in fixed or exponent form for a single-precision value (at most
 // 13 characters). An infinite or undefined value raises RunError(6).
@@ -37,20 +48,19 @@ class SettingsFile {
   // Reads the five values. Raises RunError: 53 for a missing file, 62 for fewer than five
   // values, 6 for a value out of range, the file errors otherwise.
   Settings load();
-  // Writes the initial line: tone, dotTicks, -999, bestSpeed, bestScore, then CR LF (61
-  // bytes for 800, 0, 0, 0). Written like save.
-  void createInitial(std::int16_t tone, float dotTicks, float bestSpeed, float bestScore);
-  // Rewrites the file with tone, dotTicks and, for each pair, the exercise's value when it
-  // is strictly greater than the stored best, else the stored best; every item is followed
-  // by its zone's blanks and no line end. Another trainer may have saved the same file since
-  // it was read: under the file's lock, the file is read again and each best there that is
-  // greater is kept instead. A file that can no longer be read raises the error load would
-  // (62, 6, a file error) and is not written; a missing one is made. The file is replaced in one
-  // step (FileSystem::replace): it keeps what it is (its mode, links, owner), and any failure
-  // leaves the old file as it was and raises the file error (61 disk full, 70, 75 refused
-  // or read-only, ...) with a line that names the file and the reason.
-  void save(std::int16_t tone, float dotTicks, float evaluation, float bestEvaluation,
-            float maxSpeed, float bestSpeed, float totalScore, float bestScore);
+  // Writes the initial line of `settings`, the five values then CR LF (61 bytes for 800, 0,
+  // -999, 0, 0). Written like save.
+  void createInitial(const Settings& settings);
+  // Rewrites the file with the tone and dotTicks of `settings` and, for each best, the
+  // session's result when it is strictly greater than the best in `settings`, else that best;
+  // every item is followed by its zone's blanks and no line end. Another trainer may have
+  // saved the same file since it was read: under the file's lock, the file is read again and
+  // each best there that is greater is kept instead. A file that can no longer be read raises
+  // the error load would (62, 6, a file error) and is not written; a missing one is made. The
+  // file is replaced in one step (FileSystem::replace): it keeps what it is (its mode, links,
+  // owner), and any failure leaves the old file as it was and raises the file error (61 disk
+  // full, 70, 75 refused or read-only, ...) with a line that names the file and the reason.
+  void save(const Settings& settings, const SessionResults& results);
 
  private:
   // The file's name, or RunError(64) for a count text that would leave the directory.

@@ -31,7 +31,7 @@ struct SettingsFileTest : ::testing::Test {
   SettingsFile settings{files, "3"};
 
   void saveWorkedExample() {
-    settings.save(800, 0.99f, 87.5f, -999, 109.2f / 0.99f, 0, 1234.567f, 0);
+    settings.save({800, 0.99f, -999, 0, 0}, {87.5f, 109.2f / 0.99f, 1234.567f});
   }
 };
 
@@ -43,7 +43,7 @@ TEST(SettingsFileName, IsTheCountTextBetweenPrefixAndExtension) {
 }
 
 TEST_F(SettingsFileTest, InitialFileIsSixtyOneBytesAndReadsBack) {
-  settings.createInitial(800, 0, 0, 0);
+  settings.createInitial({800, 0, -999, 0, 0});
   ASSERT_EQ(kInitialFile.size(), 61u);
   EXPECT_EQ(files.readBytes("zovuvad3.cfg"), kInitialFile);
   EXPECT_EQ(settings.load(), (Settings{800, 0, -999, 0, 0}));
@@ -63,25 +63,24 @@ TEST_F(SettingsFileTest, SaveWritesZonesWithoutLineEnd) {
 }
 
 TEST_F(SettingsFileTest, ThirteenCharacterValueIsFollowedByAWholeZone) {
-  settings.save(800, 12345678.0f, 1, 2, 3, 4, 5, 6);
+  settings.save({800, 12345678.0f, 2, 4, 6}, {1, 3, 5});
   const std::string expected = " 800" + blanks(10) + " 1.234568E+07" + blanks(15) + " 2" +
                                blanks(12) + " 4" + blanks(12) + " 6" + blanks(12);
   EXPECT_EQ(files.readBytes("zovuvad3.cfg"), expected);
   EXPECT_EQ(expected.size(), 70u + 14u);
   // The column count runs on across items: two full zones in a row push 28 more.
   files.writeBytes("zovuvad3.cfg", kInitialFile);
-  settings.save(-32768, 12345678.0f, 0, 12345678.0f, 0, 0, 0, 0);
+  settings.save({-32768, 12345678.0f, 12345678.0f, 0, 0}, {0, 0, 0});
   EXPECT_EQ(files.readBytes("zovuvad3.cfg"), "-32768" + blanks(8) + " 1.234568E+07" + blanks(15) +
                                                  " 1.234568E+07" + blanks(15) + " 0" + blanks(12) +
                                                  " 0" + blanks(12));
 }
 
 TEST_F(SettingsFileTest, SaveKeepsTheStoredBestUnlessStrictlyBeaten) {
-  settings.save(700, 2.5f, /*evaluation*/ 50, /*best*/ 50, /*speed*/ 90, /*best*/ 100,
-                /*score*/ 10.5f, /*best*/ 10);
+  settings.save({700, 2.5f, 50, 100, 10}, {.evaluation = 50, .maxSpeed = 90, .totalScore = 10.5f});
   EXPECT_EQ(settings.load(), (Settings{700, 2.5f, 50, 100, 10.5f}));
   files.writeBytes("zovuvad3.cfg", kInitialFile);
-  settings.save(700, 2.5f, -1000, -999, 0, 0, -5, 0);
+  settings.save({700, 2.5f, -999, 0, 0}, {-1000, 0, -5});
   EXPECT_EQ(settings.load(), (Settings{700, 2.5f, -999, 0, 0}));
 }
 
@@ -101,14 +100,14 @@ TEST_F(SettingsFileTest, SaveKeepsTheBetterBestsAnotherTrainerSavedMeanwhile) {
   for (const Case& c : cases) {
     files.writeBytes("zovuvad3.cfg", kInitialFile);  // both trainers read this at their start
     SettingsFile(files, "3")
-        .save(c.other.tone, c.other.dotTicks, c.other.bestEvaluation, -999, c.other.bestSpeed, 0,
-              c.other.bestScore, 0);
-    settings.save(700, 2.5f, 87.5f, -999, 60, 0, 300, 0);
+        .save({c.other.tone, c.other.dotTicks, -999, 0, 0},
+              {c.other.bestEvaluation, c.other.bestSpeed, c.other.bestScore});
+    settings.save({700, 2.5f, -999, 0, 0}, {87.5f, 60, 300});
     EXPECT_EQ(settings.load(), c.expected) << c.name;
   }
   // Removed meanwhile: made again with this session's values.
   ::unlink(files.realPath("zovuvad3.cfg").c_str());
-  settings.save(700, 2.5f, 87.5f, -999, 60, 0, 300, 0);
+  settings.save({700, 2.5f, -999, 0, 0}, {87.5f, 60, 300});
   EXPECT_EQ(settings.load(), (Settings{700, 2.5f, 87.5f, 60, 300}));
 }
 
@@ -143,7 +142,7 @@ TEST_F(SettingsFileTest, SaveWaitsForAnotherSaveUnderTheLock) {
     files.replace("zovuvad3.cfg", "760 1.5 100 436.8 900");  // its save, lock held
   });
   while (!locked) std::this_thread::yield();
-  settings.save(700, 2.5f, 87.5f, -999, 60, 0, 300, 0);
+  settings.save({700, 2.5f, -999, 0, 0}, {87.5f, 60, 300});
   other.join();
   EXPECT_EQ(settings.load(), (Settings{700, 2.5f, 100, 436.8f, 900}));
   EXPECT_EQ(files.listing(), std::vector<std::string>{"zovuvad3.cfg"});
@@ -202,8 +201,8 @@ TEST_F(SettingsFileTest, CountTextCannotNameAnotherDirectory) {
        {std::string("/../3"), std::string("a/b"), std::string("3\0x", 3)}) {
     SettingsFile outside(files, text);
     EXPECT_EQ(raisedNumber([&] { outside.load(); }), 64) << text;
-    EXPECT_EQ(raisedNumber([&] { outside.createInitial(800, 0, 0, 0); }), 64) << text;
-    EXPECT_EQ(raisedNumber([&] { outside.save(800, 0, 0, 0, 0, 0, 0, 0); }), 64) << text;
+    EXPECT_EQ(raisedNumber([&] { outside.createInitial({800, 0, -999, 0, 0}); }), 64) << text;
+    EXPECT_EQ(raisedNumber([&] { outside.save({800, 0, 0, 0, 0}, {0, 0, 0}); }), 64) << text;
   }
   EXPECT_EQ(files.listing(), std::vector<std::string>{"zovuvad3.cfg"});
   EXPECT_TRUE(files.opens().empty());
@@ -227,7 +226,7 @@ TEST_F(SettingsFileTest, FailedSaveRaisesTheFileErrorAndKeepsTheOldFile) {
 
 TEST_F(SettingsFileTest, FailedCreateInitialLeavesNoFile) {
   files.failOn(Op::Replace, "zovuvad3.cfg", 61);
-  EXPECT_EQ(raisedNumber([&] { settings.createInitial(800, 0, 0, 0); }), 61);
+  EXPECT_EQ(raisedNumber([&] { settings.createInitial({800, 0, -999, 0, 0}); }), 61);
   EXPECT_TRUE(files.listing().empty());
 }
 
@@ -249,9 +248,9 @@ TEST_F(SettingsFileTest, LeftoverTemporaryFilesArePassedOver) {
 TEST_F(SettingsFileTest, TheLongestNameSaves) {
   const std::string text(255 - SettingsFile::fileName("").size(), '9');
   SettingsFile longest(files, text);
-  longest.createInitial(800, 0, 0, 0);
+  longest.createInitial({800, 0, -999, 0, 0});
   EXPECT_EQ(longest.load(), (Settings{800, 0, -999, 0, 0}));
-  longest.save(800, 0.99f, 87.5f, -999, 109.2f / 0.99f, 0, 1234.567f, 0);
+  longest.save({800, 0.99f, -999, 0, 0}, {87.5f, 109.2f / 0.99f, 1234.567f});
   EXPECT_EQ(files.readBytes(SettingsFile::fileName(text)), kWorkedExample);
   EXPECT_EQ(files.listing(), std::vector<std::string>{SettingsFile::fileName(text)});
 }
@@ -263,9 +262,9 @@ TEST(SettingsFileOnDisk, CreateLoadSaveInARealDirectory) {
   PosixFileSystem disk(directory);
   SettingsFile settings(disk, "0");
   EXPECT_EQ(raisedNumber([&] { settings.load(); }), 53);
-  settings.createInitial(800, 0, 0, 0);
+  settings.createInitial({800, 0, -999, 0, 0});
   EXPECT_EQ(settings.load(), (Settings{800, 0, -999, 0, 0}));
-  settings.save(800, 0.99f, 87.5f, -999, 109.2f / 0.99f, 0, 1234.567f, 0);
+  settings.save({800, 0.99f, -999, 0, 0}, {87.5f, 109.2f / 0.99f, 1234.567f});
   EXPECT_EQ(settings.load(), (Settings{800, 0.99f, 87.5f, 110.303f, 1234.567f}));
   EXPECT_EQ(scratch.names(), std::vector<std::string>{"zovuvad0.cfg"})
       << "a temporary file was left behind";

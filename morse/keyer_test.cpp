@@ -7,6 +7,7 @@
 
 #include "platform/run_error.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/raised_number.h"
 
 namespace {
 
@@ -80,12 +81,7 @@ TEST_F(KeyerTest, DashIsTheDotTimesThreeInSinglePrecision) {
 }
 
 TEST_F(KeyerTest, EmptyCallsignRaisesError5BeforeAnythingSounds) {
-  try {
-    keyer.sendCallsign("", 700, 1.092f);
-    FAIL() << "no error";
-  } catch (const RunError& e) {
-    EXPECT_EQ(e.number(), 5);
-  }
+  EXPECT_EQ(raisedNumber([&] { keyer.sendCallsign("", 700, 1.092f); }), 5);
   EXPECT_TRUE(sim.tones.log().empty());
 }
 

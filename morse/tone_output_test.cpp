@@ -7,6 +7,7 @@
 
 #include "platform/run_error.h"
 #include "platform/sim/sim_platform.h"
+#include "testing/raised_number.h"
 
 namespace {
 
@@ -16,12 +17,7 @@ struct ToneOutputTest : ::testing::Test {
 };
 
 int errorOf(ToneOutput& tones, std::int16_t frequency, float duration) {
-  try {
-    tones.tone(frequency, duration);
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
+  return raisedNumber([&] { tones.tone(frequency, duration); });
 }
 
 TEST_F(ToneOutputTest, DurationBecomesNPlusHalfNStepsWithNRoundedHalfToEven) {

@@ -15,6 +15,12 @@ inline constexpr Cycles kNoDeadline = std::numeric_limits<Cycles>::max();
 // The number of the steady clock tick that contains the moment t.
 constexpr std::int64_t tickAt(Cycles t) { return t / kCyclesPerTick; }
 
+// The clock ticks of a wait of `seconds` (1 or more): 18 a second and seconds / 5 rounded to
+// the nearest, the clock's 18.2 ticks a second as whole ticks (1 s is 18, 3 s 55, 5 s 91).
+constexpr std::int64_t ticksOfSeconds(int seconds) {
+  return std::int64_t{seconds} * 18 + (std::int64_t{seconds} + 2) / 5;
+}
+
 struct TimeOfDay {
   int hours = 0;  // 0 to 23
   int minutes = 0;

@@ -153,6 +153,11 @@ class PrivateSoundServer {
   double startSeconds_ = 1e300;
 };
 
+// The server's name where GoogleTest prints a test's parameter, instead of its bytes.
+inline void PrintTo(PrivateSoundServer::Kind kind, std::ostream* out) {
+  *out << (kind == PrivateSoundServer::Kind::kPulse ? "pulse" : "pipewire");
+}
+
 // Every core of the machine kept busy by a spinning child process, while the object lives.
 class BusyCores {
  public:

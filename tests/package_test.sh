@@ -20,7 +20,13 @@ done
 
 root="$work/root"
 dpkg -x "$deb" "$root"
-"$root/usr/bin/dovivod2" --version | grep -qx "dovivod2 [0-9.]*" || fail "dovivod2 --version"
+# Every program says the package's version, which is the project's.
+version=$(dpkg-deb -f "$deb" Version)
+[[ $version =~ ^[0-9]+(\.[0-9]+)*$ ]] || fail "the package's version is $version"
+for program in dovivod2 dovivod2-mkped dovivod2-stats; do
+  said=$("$root/usr/bin/$program" --version | head -n 1)
+  [ "$said" = "$program $version" ] || fail "$program --version says '$said', not $version"
+done
 "$root/usr/bin/dovivod2-mkped" --help | grep -q "Usage: dovivod2-mkped" || fail "dovivod2-mkped --help"
 "$root/usr/bin/dovivod2-stats" --help | grep -q "Usage: dovivod2-stats" || fail "dovivod2-stats --help"
 for page in dovivod2 dovivod2-mkped dovivod2-stats; do
@@ -28,6 +34,9 @@ for page in dovivod2 dovivod2-mkped dovivod2-stats; do
   [ -f "$file" ] || [ -f "$file.gz" ] || fail "no man page $page"
   [ -f "$file" ] || file="$file.gz"
   MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^NAME" || fail "man -l $page shows no NAME section"
+  # The page's header names the version too, written by hand: it must follow the project's.
+  zcat -f "$file" | head -n 1 | grep -qF "\"dovivod2 $version\"" ||
+    fail "the man page $page does not name version $version"
 done
 # What a Debian upload would be refused for, where lintian is installed.
 lintian_says=
@@ -37,4 +46,6 @@ if command -v lintian >/dev/null; then
   lintian_says=", lintian finds no error"
 fi
 [ -f "$root/usr/share/doc/dovivod2/copyright" ] || fail "no copyright file"
+zcat "$root/usr/share/doc/dovivod2/changelog.gz" | head -n 1 | grep -qF "dovivod2 ($version)" ||
+  fail "the changelog's last entry is not version $version"
 echo "package $(basename "$deb"): the programs and man pages run from the scratch root$lintian_says"

@@ -17,12 +17,10 @@
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_terminal.h"
 #include "platform/linux/posix_file_system.h"
-#include "platform/linux/session_recorder.h"
 #include "platform/linux/silent_tone_device.h"
-#include "platform/linux/sound.h"
-#include "platform/linux/sound_file_writer.h"
 #include "platform/linux/terminating_signals.h"
 #include "trainer/trainer_options.h"
+#include "trainer/trainer_sound.h"
 
 int main(int argc, char** argv) {
   ignoreWriteSignals();  // a broken sound pipe or a full file is a failing write, not an end
@@ -38,6 +36,10 @@ int main(int argc, char** argv) {
   if (command.usageError) {
     std::fprintf(stderr, "dovivod2: %s\nTry 'dovivod2 --help'.\n", command.usageError->c_str());
     return kExitUsage;
+  }
+  if (command.kind == CommandKind::kNamesExercise) {
+    std::puts(namesAnExercise(command.options) ? "exercise" : "none");
+    return kExitNormal;
   }
   const TrainerOptions& options = command.options;
 
@@ -57,59 +59,31 @@ int main(int argc, char** argv) {
 
   LinuxClock clock;
   // The usage text needs no sound: a device is opened only for an exercise.
-  std::unique_ptr<ToneDevice> tones;
-  // Without a sound card, the rate the sound device asks for.
-  unsigned rate = SessionRecorder::kSampleRate;
-  if (options.sound && namesAnExercise(options)) {
-    try {
-      OpenedSound opened = openSoundDevice(options.device, clock, options.toneShape);
-      tones = std::move(opened.device);
-      rate = opened.sampleRate;
-    } catch (const SoundUnavailable& e) {
-      std::fprintf(stderr,
-                   "dovivod2: no usable sound device (%s).\n"
-                   "Pick another ALSA device with --device NAME, or train without sound with "
-                   "--no-sound.\n",
-                   e.what());
+  std::optional<TrainerSound> sound;
+  if (namesAnExercise(options)) {
+    sound.emplace(options, clock);
+    if (!sound->failure().empty()) {
+      std::fprintf(stderr, "dovivod2: %s\n", sound->failure().c_str());
       return kExitError;
     }
-  } else {
-    tones = std::make_unique<SilentToneDevice>(clock);
   }
-
-  // The recording hears what the device is given, with or without sound.
-  std::unique_ptr<SoundFileWriter> recordingFile;
-  std::unique_ptr<SessionRecorder> recorder;
-  if (!options.recordPath.empty() && namesAnExercise(options)) {
-    // At the sound card's own rate, so that the file holds the samples it plays.
-    try {
-      recordingFile =
-          std::make_unique<SoundFileWriter>(options.recordPath, rate, options.recordLabelsPath);
-    } catch (const RecordingRefused& e) {
-      std::fprintf(stderr, "dovivod2: %s\n", e.what());
-      return kExitError;
-    }
-    recorder = std::make_unique<SessionRecorder>(*tones, clock, options.toneShape, *recordingFile,
-                                                 options.recordGapSeconds, rate);
-    const ExerciseTexts& texts = exerciseTexts(options.language);
-    recorder->setLabelErrorWords({texts.labelError, texts.labelErrors});
-  }
-  ToneDevice& heard = recorder ? static_cast<ToneDevice&>(*recorder) : *tones;
+  SilentToneDevice silence(clock);
 
   int status = kExitError;
   try {
     LinuxTerminal terminal(clock);
     PosixFileSystem files;
     ProcessInfo process{options.arguments, ::isatty(0) && ::isatty(1)};
-    Platform platform{terminal, terminal, heard, clock, files, process};
-    Exercise exercise(platform);
-    exercise.farnsworthCpm = options.farnsworthCpm;
-    exercise.callsignObserver = recorder.get();
-    exercise.headCopy = options.headCopy;
-    exercise.dashIsSlash = options.dashIsSlash;
-    exercise.hint = options.hint;
-    exercise.language = options.language;
-    if (history) exercise.recordHistoryTo(*history);
+    Platform platform{terminal, terminal, sound ? sound->heard() : silence, clock, files, process};
+    Exercise exercise(platform, {.farnsworthCpm = options.farnsworthCpm,
+                                 .headCopy = options.headCopy,
+                                 .dashIsSlash = options.dashIsSlash,
+                                 .hint = options.hint,
+                                 .language = options.language,
+                                 .timesKeysWhileSending = history.has_value()});
+    // Every attempt goes to the answer history and to the recording's labels.
+    if (history) exercise.observe(*history);
+    if (sound && sound->recording()) exercise.observe(*sound->recording());
     try {
       exercise.run();
     } catch (const ProgramExit& end) {
@@ -127,8 +101,8 @@ int main(int argc, char** argv) {
   if (history && history->failed())
     std::fprintf(stderr, "dovivod2: stopped recording the history in %s: %s\n",
                  historyFile->path().c_str(), historyFile->failure().c_str());
-  recorder.reset();  // the last sound and the header, before the report
-  if (recordingFile && !recordingFile->failure().empty())
-    std::fprintf(stderr, "dovivod2: %s\n", recordingFile->failure().c_str());
+  // The last sound and the header, before the report.
+  const std::string recordingFailure = sound ? sound->finishRecording() : "";
+  if (!recordingFailure.empty()) std::fprintf(stderr, "dovivod2: %s\n", recordingFailure.c_str());
   return status;
 }

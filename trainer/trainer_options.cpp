@@ -7,8 +7,9 @@
 #include <cstdlib>
 
 #include "platform/linux/history_file.h"
+#include "platform/linux/sound_file_writer.h"
 
-const char kTrainerVersion[] = "dovivod2 0.1.0";
+const char kTrainerVersion[] = "dovivod2 " DOVIVOD2_VERSION;
 
 const char kTrainerHelp[] =
     "Usage: dovivod2 [OPTION]... CALLSIGNFILE,MAXERRORS\n"
@@ -49,6 +50,9 @@ const char kTrainerHelp[] =
     "                 this help and the messages on stderr are in English\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
+    "  --names-exercise [OPTION]... [CALLSIGNFILE,MAXERRORS]\n"
+    "                 start nothing: print \"exercise\" when the rest of the command\n"
+    "                 line names one, \"none\" when it does not (for scripts)\n"
     "\n"
     "Between callsigns: Enter for the next one, n to stop, Left/Right (or K/M) for the\n"
     "speed, Up/Down (or H/P) for the pitch. Ctrl+C while typing an answer stops at once.\n"
@@ -102,21 +106,38 @@ std::optional<double> characterSpeedIn(std::string text) {
 }
 
 // The trainer's own options: none of them may follow the callsign argument.
-bool isTrainerOption(const std::string& word) {
-  for (const char* name :
-       {"--device", "--no-sound", "--tone", "--rise", "--farnsworth", "--record", "--record-gap",
-        "--record-labels", "--history", "--history-file", "--lang", "--help", "--version"})
-    if (word == name) return true;
-  return false;
+// Every option of the trainer, and whether a value follows it.
+struct OptionName {
+  std::string_view name;
+  bool takesValue;
+};
+constexpr OptionName kOptionNames[] = {
+    {"--device", true},
+    {"--no-sound", false},
+    {"--tone", true},
+    {"--rise", true},
+    {"--farnsworth", true},
+    {"--record", true},
+    {"--record-gap", true},
+    {"--record-labels", true},
+    {"--history", false},
+    {"--history-file", true},
+    {"--head-copy", false},
+    {"--dash-is-slash", false},
+    {"--hint", false},
+    {"--lang", true},
+    {"--help", false},
+    {"--version", false},
+    {"--names-exercise", false},
+};
+
+const OptionName* optionNamed(std::string_view word) {
+  for (const OptionName& option : kOptionNames)
+    if (word == option.name) return &option;
+  return nullptr;
 }
 
-bool isSoundFileName(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == "wav" || extension == "flac" || extension == "ogg";
-}
+bool isTrainerOption(const std::string& word) { return optionNamed(word) != nullptr; }
 
 // The number as the user would write it: no trailing zeros.
 std::string plainNumber(double value) {
@@ -129,6 +150,11 @@ std::string plainNumber(double value) {
 
 Command parseCommandLine(const std::vector<std::string>& args, const char* languageVariable) {
   Command command;
+  if (!args.empty() && args[0] == "--names-exercise") {
+    Command asked = parseCommandLine({args.begin() + 1, args.end()}, languageVariable);
+    asked.kind = CommandKind::kNamesExercise;
+    return asked;
+  }
   if (args.size() == 1 && args[0] == "--help") {
     command.kind = CommandKind::kHelp;
     return command;
@@ -167,10 +193,8 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
                              : options.dashIsSlash) = true;
       continue;
     }
-    const bool takesValue = name == "--device" || name == "--history-file" || name == "--tone" ||
-                            name == "--rise" || name == "--farnsworth" || name == "--record" ||
-                            name == "--record-gap" || name == "--record-labels" || name == "--lang";
-    if (!takesValue) return refuse("unknown option " + name);
+    const OptionName* option = optionNamed(name);
+    if (!option || !option->takesValue) return refuse("unknown option " + name);
     if (i + 1 >= args.size()) return refuse("option " + name + " needs a value");
     const std::string& value = args[++i];
     if (name == "--device") {

@@ -35,8 +35,10 @@ struct TrainerOptions {
   std::vector<std::string> arguments;
 };
 
-// What the command line asks for before any exercise starts.
-enum class CommandKind { kExercise, kHelp, kVersion };
+// What the command line asks for before any exercise starts. kNamesExercise is
+// "--names-exercise" in front of a command line: the trainer only says whether that command
+// line names an exercise (for scripts such as run.sh, which then add one of their own).
+enum class CommandKind { kExercise, kHelp, kVersion, kNamesExercise };
 
 struct Command {
   CommandKind kind = CommandKind::kExercise;

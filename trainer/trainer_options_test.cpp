@@ -165,6 +165,9 @@ TEST(TrainerOptions, OptionsAfterTheCallsignArgumentAreRefused) {
       {"--no-sound", "x.ped,3", "--history"},
       {"x.ped,", "3", "--help"},
       {"x.ped,3", "--lang", "en"},
+      {"x.ped,3", "--hint"},
+      {"x.ped,3", "--head-copy"},
+      {"x.ped,3", "--dash-is-slash"},
   };
   for (const auto& args : refused) {
     const Command command = parseCommandLine(args);
@@ -178,10 +181,38 @@ TEST(TrainerOptions, OptionsAfterTheCallsignArgumentAreRefused) {
   EXPECT_EQ(spaced.options.arguments, (std::vector<std::string>{"x.ped,", "3", "-x", "--"}));
 }
 
+// For scripts: whether the rest of a command line names an exercise, every option taken as
+// the trainer takes it (so that a value is never taken for the callsign argument).
+TEST(TrainerOptions, NamesExerciseTellsWhetherTheRestNamesAnExercise) {
+  struct Case {
+    std::vector<std::string> args;
+    bool names;
+  };
+  const Case cases[] = {
+      {{"--names-exercise"}, false},
+      {{"--names-exercise", "--no-sound"}, false},
+      {{"--names-exercise", "--record", "x.wav", "--record-gap", "1"}, false},
+      {{"--names-exercise", "--device", "pulse", "--lang", "en", "--hint"}, false},
+      {{"--names-exercise", "--farnsworth", "125", "my.ped,0"}, true},
+      {{"--names-exercise", "--head-copy", "my.ped,3"}, true},
+      {{"--names-exercise", "my.ped", ",3"}, true},
+      {{"--names-exercise", "my.ped"}, false},  // no comma: the usage screen
+  };
+  for (const Case& c : cases) {
+    const Command command = parseCommandLine(c.args);
+    EXPECT_EQ(command.kind, CommandKind::kNamesExercise) << c.args.back();
+    ASSERT_FALSE(command.usageError) << *command.usageError;
+    EXPECT_EQ(namesAnExercise(command.options), c.names) << c.args.back();
+  }
+  const Command refused = parseCommandLine({"--names-exercise", "--rise", "99", "my.ped,3"});
+  ASSERT_TRUE(refused.usageError);
+  EXPECT_NE(refused.usageError->find("--rise"), std::string::npos) << *refused.usageError;
+}
+
 TEST(TrainerOptions, HelpNamesEveryOption) {
   for (const char* option :
        {"--tone", "--rise", "--farnsworth", "--record ", "--record-gap", "--record-labels",
-        "--head-copy", "--dash-is-slash", "--hint", "--lang", "DOVIVOD2_LANG"})
+        "--head-copy", "--dash-is-slash", "--hint", "--lang", "DOVIVOD2_LANG", "--names-exercise"})
     EXPECT_NE(std::string(kTrainerHelp).find(option), std::string::npos) << option;
 }
 

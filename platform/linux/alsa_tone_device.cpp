@@ -41,8 +41,9 @@ AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock
   stage_.setSampleRate(rate_);
   periodFrames_ = stream_.periodFrames();
   bufferFrames_ = stream_.bufferFrames();
-  // The silence before a run fills the buffer: the stream starts on it (start threshold)
-  // before the run's first element is due.
+  // Every run of sounds begins with a buffer of silence: the stream, which starts only when
+  // its buffer is full (AlsaStream's start threshold), starts on that silence, and the run's
+  // first element follows it whole.
   synth_ = ToneSynthesiser(rate_, bufferFrames_, shape);
   PaceFrames frames;
   frames.rate = rate_;

@@ -14,6 +14,3 @@ char32_t unicodeFromCp437(std::uint8_t byte);
 // other character that code page 437 holds as its byte (U+00E0 "à" is 0x85, U+263A is 1),
 // nothing for a character code page 437 lacks.
 std::optional<std::uint8_t> cp437FromUnicode(char32_t character);
-
-// Appends the UTF-8 form of a Unicode character.
-void appendUtf8(std::string& out, char32_t character);

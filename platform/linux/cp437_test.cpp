@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "platform/linux/utf8_encoding.h"
+
 namespace {
 
 TEST(Cp437, BytesShowAsTheirGlyphs) {

@@ -7,6 +7,7 @@
 #include "platform/linux/posix_file_system.h"
 #include "platform/run_error.h"
 #include "platform/sim/sim_file_system.h"
+#include "testing/raised_number.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ TEST(FileErrorNumber, MapsErrnoToTheTrainersNumbers) {
 }
 
 int openError(FileSystem& files, const std::string& path, OpenMode mode) {
-  try {
-    files.open(path, mode);
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
+  return raisedNumber([&] { files.open(path, mode); });
 }
 
 TEST(PosixFileSystem, OpeningFailuresGiveTheirNumbers) {
@@ -49,12 +45,7 @@ TEST(SimFileSystem, InjectedFaultsHitTheNamedOperationAndPathOnly) {
   sim.failOn(SimFileSystem::Operation::Write, "full", 61, 3);
   auto file = sim.open("full", OpenMode::Write);
   const std::uint8_t bytes[] = {'a', 'b', 'c', 'd', 'e'};
-  try {
-    file->write(bytes);
-    ADD_FAILURE() << "the write went through";
-  } catch (const RunError& e) {
-    EXPECT_EQ(e.number(), 61);
-  }
+  EXPECT_EQ(raisedNumber([&] { file->write(bytes); }), 61);
   file->close();
   EXPECT_EQ(sim.readBytes("full"), "abc");  // the disk filled up after three bytes
   EXPECT_EQ(sim.hits(SimFileSystem::Operation::Write, "full"), 1);

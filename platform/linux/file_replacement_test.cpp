@@ -20,6 +20,7 @@
 
 #include "platform/linux/posix_file_system.h"
 #include "platform/run_error.h"
+#include "testing/raised_number.h"
 #include "testing/scratch_folder.h"
 
 namespace {
@@ -309,13 +310,7 @@ TEST(PosixFileSystem, OpenRefusesFilesThatAreNotRegularAtOnce) {
   for (const char* name : {"fifo", "zero", "folder"}) {
     for (OpenMode mode : {OpenMode::Read, OpenMode::Write}) {
       auto start = std::chrono::steady_clock::now();
-      int number = 0;
-      try {
-        files.open(name, mode);
-      } catch (const RunError& e) {
-        number = e.number();
-      }
-      EXPECT_EQ(number, 75) << name;
+      EXPECT_EQ(raisedNumber([&] { files.open(name, mode); }), 75) << name;
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
     }
   }

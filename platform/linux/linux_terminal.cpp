@@ -22,6 +22,7 @@
 #include "platform/linux/cp437.h"
 #include "platform/linux/terminal_key_table.h"
 #include "platform/linux/terminating_signals.h"
+#include "platform/linux/utf8_encoding.h"
 
 namespace {
 
@@ -275,20 +276,9 @@ std::size_t LinuxTerminal::lastScreenText(char* out, std::size_t size) const {
         const char* change = reversed ? reverseOn : reverseOff;
         if (!put(change, std::strlen(change))) return keep;
       }
-      char32_t u = unicodeFromCp437(row[c].character);
+      // Into a buffer of its own: this runs in signal handlers too.
       char bytes[4];
-      std::size_t n = 0;
-      // Encoded by hand: appendUtf8 would need a string, and this runs in signal handlers.
-      if (u < 0x80) {
-        bytes[n++] = static_cast<char>(u);
-      } else if (u < 0x800) {
-        bytes[n++] = static_cast<char>(0xC0 | (u >> 6));
-        bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
-      } else {
-        bytes[n++] = static_cast<char>(0xE0 | (u >> 12));
-        bytes[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
-      }
+      const std::size_t n = utf8Bytes(unicodeFromCp437(row[c].character), bytes);
       if (!put(bytes, n)) return keep;
     }
     if (reversed && !put(reverseOff, std::strlen(reverseOff))) return keep;

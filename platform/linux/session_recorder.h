@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/callsign_observer.h"
 #include "platform/linux/render_stage.h"
 #include "platform/linux/tone_synthesiser.h"
 #include "platform/system_clock.h"
@@ -46,7 +45,7 @@ struct LabelErrorWords {
   std::string other = "errors";
 };
 
-class SessionRecorder : public ToneDevice, public CallsignObserver, public SendingCues {
+class SessionRecorder : public ToneDevice, public SendingCues {
  public:
   // The rate without a sound card: the one the sound device asks for.
   static constexpr unsigned kSampleRate = 48000;
@@ -73,10 +72,13 @@ class SessionRecorder : public ToneDevice, public CallsignObserver, public Sendi
   // (see RenderStage::sendingComes). A recording whose first sound is still to come begins
   // here.
   void sendingComes(int attempt, int rep, double pitchHz = 0) override;
-  // Tells the stage only (the answer with its words comes to the observer's call).
+  // Tells the stage only (the answer with its words comes with the call below).
   void sendingAnswered() override;
-  void sendingStarts() override;
-  void sendingAnswered(std::string_view callsign, std::string_view answer, int errors) override;
+  // The sounds queued from now on, up to the answer, are a sending of the next callsign.
+  void sendingStarts();
+  // The sending was answered with `answer` (as marked), `errors` characters wrong: its label
+  // is written and the recording so far committed.
+  void sendingAnswered(std::string_view callsign, std::string_view answer, int errors);
   // Conditions to name at the end of each label, with what the sending met in the stage:
   // «K1ABC: K1ABC (0 errors) [band=3,snr=6,seed=5; g_min=-3.1,g_mean=0.2,crash=0]». None
   // when empty (the default).

@@ -15,6 +15,7 @@
 #include "platform/linux/silent_tone_device.h"
 #include "platform/sim/sim_platform.h"
 #include "testing/sample_stretches.h"
+#include "testing/synthesised_samples.h"
 
 namespace {
 
@@ -65,11 +66,7 @@ struct RecordedSession {
 // The frames that the same sounds make in one run of the synthesiser.
 std::vector<std::int16_t> oneRun(const std::vector<SilentToneDevice::Sound>& sounds,
                                  ToneShape shape = {}, unsigned rate = kRate) {
-  ToneSynthesiser synth(rate, 0, shape);
-  for (const auto& s : sounds) synth.enqueue(s.frequency, s.steps);
-  std::vector<std::int16_t> out(static_cast<std::size_t>(synth.soundEnd()));
-  synth.render(out);
-  return out;
+  return synthesisedInOneRun(sounds, shape, rate);
 }
 
 std::vector<std::int64_t> silences(const std::vector<std::int16_t>& frames) {

@@ -14,6 +14,7 @@
 #include "platform/linux/session_recorder.h"
 #include "platform/sim/sim_platform.h"
 #include "testing/paced_capture.h"
+#include "testing/synthesised_samples.h"
 #include "testing/tone_test_signals.h"
 
 namespace {
@@ -70,11 +71,7 @@ Capture captureSending(const std::vector<std::string>& callsigns, float dotTicks
 // The same sounds from the synthesiser in one run.
 std::vector<std::int16_t> synthesised(const std::vector<SilentToneDevice::Sound>& sounds,
                                       ToneShape shape) {
-  ToneSynthesiser synth(kRate, 0, shape);
-  for (const auto& s : sounds) synth.enqueue(s.frequency, s.steps);
-  std::vector<std::int16_t> out(static_cast<std::size_t>(synth.soundEnd()));
-  synth.render(out);
-  return out;
+  return synthesisedInOneRun(sounds, shape, kRate);
 }
 
 // The samples from the first non-zero one to the last.

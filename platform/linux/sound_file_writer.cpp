@@ -12,7 +12,7 @@ namespace {
 // The libsndfile format for the file's extension, or 0.
 int formatFor(const std::string& path) {
   const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return 0;
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return 0;
   std::string extension = path.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == "wav") return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
@@ -20,6 +20,12 @@ int formatFor(const std::string& path) {
   if (extension == "ogg") return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
   return 0;
 }
+
+}  // namespace
+
+bool isSoundFileName(const std::string& path) { return formatFor(path) != 0; }
+
+namespace {
 
 // Creates a file that does not exist yet; -1 with errno set otherwise.
 int createNew(const std::string& path) {

@@ -14,6 +14,10 @@ class RecordingRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether a recording can be written under `path`: its extension, in any case, is one of
+// those below.
+bool isSoundFileName(const std::string& path);
+
 // A recording on disk: 16-bit mono frames through libsndfile, in the format the file's
 // extension names (.wav, .flac or .ogg), and an optional label track of tab-separated start,
 // end and text, as sound editors import it.

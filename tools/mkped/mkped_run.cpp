@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "files/callsign_file.h"
+#include "tools/history/character_stats.h"
 #include "tools/mkped/adif_log.h"
 #include "tools/mkped/callsign_collector.h"
 #include "tools/mkped/input_error.h"
@@ -18,11 +19,6 @@
 #include "tools/mkped/ped_records.h"
 #include "tools/mkped/plain_list.h"
 #include "tools/mkped/weak_practice.h"
-#include "tools/stats/character_stats.h"
-
-#ifndef DOVIVOD2_VERSION
-#define DOVIVOD2_VERSION "unknown"
-#endif
 
 namespace {
 

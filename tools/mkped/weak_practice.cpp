@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
+#include "tools/history/history_input.h"
 #include "tools/mkped/input_error.h"
-#include "tools/stats/history_input.h"
 
 void readHistoryInput(const std::string& path, std::ostream& messages,
                       const std::function<void(const HistoryRow&)>& onRow) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "files/history_format.h"
+#include "tools/history/character_stats.h"
 #include "tools/mkped/callsign_list.h"
-#include "tools/stats/character_stats.h"
 
 // Practice files drawn from the trainer's answer history: more draws for the callsigns that
 // hold one's weakest characters, or the callsigns one has miscopied.

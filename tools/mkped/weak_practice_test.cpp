@@ -86,6 +86,23 @@ TEST(WeakPractice, WeakCharactersGetTheirWeightsInTheSlotsTheTrainerDraws) {
             (std::map<std::string, int>{{"DL1ABC", 3}, {"K1BX", 3}, {"W1HH", 3}, {"JA1ZLO", 1}}));
 }
 
+TEST(WeakPractice, CopiesCountEachDifferentWeakCharacterHeldOnce) {
+  struct Case {
+    const char* callsign;
+    const char* weak;
+    int weight, copies;
+  };
+  const Case cases[] = {
+      {"W1AW", "BH", 2, 1},   // none held
+      {"K1BX", "BH", 2, 3},   // one
+      {"W1HH", "BH", 2, 3},   // one, twice
+      {"HB9BH", "BH", 2, 5},  // two different ones
+      {"HB9BH", "BH", 0, 1}, {"HB9BH", "", 3, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(copiesOf(c.callsign, c.weak, c.weight), c.copies) << c.callsign << " " << c.weak;
+}
+
 TEST(WeakPractice, WeightedSlotsCompleteTheLastRecordFromTheStart) {
   CallsignList callsigns;
   for (const char* c : {"K1BX", "W1AW", "OH2BB"}) callsigns.push_back(c);

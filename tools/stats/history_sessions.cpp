@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "exercise/number_from_text.h"
 #include "exercise/score_rules.h"
 #include "platform/run_error.h"
+#include "text/number_from_text.h"
 
 void SessionTally::add(const HistoryRow& row) {
   if (rows_++ == 0) {
@@ -14,19 +14,16 @@ void SessionTally::add(const HistoryRow& row) {
     startSpeed_ = row.cpm;
   }
   if (row.rtMs) responses_.push_back(*row.rtMs);
-  if (!row.final) return;
-  // As the trainer counts: in 16 bits, the final answers only, the points of the first 50.
-  attempts_ = static_cast<std::int16_t>(attempts_ + 1);
-  totalErrors_ = static_cast<std::int16_t>(totalErrors_ + row.errors);
-  evaluation_ = evaluationAfter(totalErrors_, attempts_);
-  maxSpeed_ = maxSpeedAfter(maxSpeed_, row.cpm, static_cast<std::int16_t>(row.errors));
-  if (scored_ && row.attempt <= kSessionAttempts) {
-    try {
-      totalScore_ = totalScore_ +
-                    attemptPoints(row.cpm, row.sent.size(), static_cast<std::int16_t>(row.errors));
-    } catch (const RunError&) {
-      // Points beyond single precision ended that exercise: it scored nothing more.
-    }
+  if (!row.final || ended_) return;
+  // As the trainer counts, with its own rules. What would have raised an error there ended
+  // that exercise: no row follows it, and nothing more is counted.
+  try {
+    const auto errors = static_cast<std::int16_t>(row.errors);
+    score_.beginAttempt();
+    score_.addFinalAnswer(row.cpm, errors);
+    if (scored_) score_.score(row.attempt, row.cpm, row.sent.size(), errors);
+  } catch (const RunError&) {
+    ended_ = true;
   }
   endSpeed_ = row.cpm;
 }
@@ -39,13 +36,13 @@ SessionFigures SessionTally::figures(const std::string& key) const {
   f.maxErrors = maxErrors_;
   f.scored = scored_;
   f.startSpeed = startSpeed_;
-  f.attempts = attempts_;
-  f.totalErrors = totalErrors_;
-  f.evaluation = evaluation_;
-  f.maxSpeed = maxSpeed_;
-  f.totalScore = totalScore_;
+  f.attempts = score_.attempts;
+  f.totalErrors = score_.totalErrors;
+  f.evaluation = score_.evaluation;
+  f.maxSpeed = score_.maxSpeed;
+  f.totalScore = score_.totalScore;
   f.endSpeed = endSpeed_;
-  f.complete = attempts_ >= kSessionAttempts;
+  f.complete = score_.attempts >= kScoredAttempts;
   if (!responses_.empty()) {
     std::vector<std::int64_t> sorted = responses_;
     std::sort(sorted.begin(), sorted.end());

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exercise/score_rules.h"
 #include "files/history_format.h"
 
 // What the trainer's screen showed at the end of a session, reached from its rows with the
@@ -24,10 +25,8 @@ struct SessionFigures {
   float startSpeed = 0;  // the speed of the first attempt and of the last
   float endSpeed = 0;
   std::optional<double> medianResponseMs;
-  bool complete = false;  // all 50 scored attempts were answered
+  bool complete = false;  // all kScoredAttempts scored attempts were answered
 };
-
-inline constexpr int kSessionAttempts = 50;
 
 // The figures of one attempt cycle of one trainer, reached a row at a time in the order the
 // rows were written (the answers in the order they were typed). Holds the few texts of the
@@ -45,8 +44,9 @@ class SessionTally {
   std::size_t rows_ = 0;
   std::string list_, maxErrors_;
   bool scored_ = false;
-  std::int16_t attempts_ = 0, totalErrors_ = 0;
-  float evaluation_ = 0, maxSpeed_ = 0, totalScore_ = 0, startSpeed_ = 0, endSpeed_ = 0;
+  SessionScore score_;
+  bool ended_ = false;  // a row the trainer could not count: nothing after it is
+  float startSpeed_ = 0, endSpeed_ = 0;
   std::vector<std::int64_t> responses_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "console/number_template.h"
 #include "morse/morse_table.h"
+#include "platform/linux/utf8_encoding.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ std::string scoreBars(const std::vector<SessionFigures>& sessions, const PanelSt
   for (const SessionFigures& f : sessions)
     if (f.scored && f.complete) shown.push_back(&f);
   const StatsTexts& t = *style.texts;
-  std::string text = t.scoreTitle + std::to_string(kSessionAttempts) + t.scoreTitleEnd + "\n";
+  std::string text = t.scoreTitle + std::to_string(kScoredAttempts) + t.scoreTitleEnd + "\n";
   if (shown.empty()) return text + "  " + t.noCompleteSession + "\n";
   float top = 0;
   for (const SessionFigures* f : shown) top = std::max(top, f->totalScore);
@@ -84,6 +85,61 @@ std::string scoreBars(const std::vector<SessionFigures>& sessions, const PanelSt
   }
   return text;
 }
+
+namespace {
+
+// The speeds drawn from left to right: few sessions are spread out, up to 8 dot columns
+// apart, the line drawn straight between them, within `room` dot columns.
+std::vector<float> spreadOut(const std::vector<float>& speeds, std::size_t room) {
+  const std::size_t step =
+      speeds.size() < 2 ? 1 : std::clamp<std::size_t>((room - 1) / (speeds.size() - 1), 1, 8);
+  std::vector<float> points;
+  for (std::size_t i = 0; i + 1 < speeds.size(); ++i)
+    for (std::size_t k = 0; k < step; ++k)
+      points.push_back(speeds[i] + (speeds[i + 1] - speeds[i]) * static_cast<float>(k) /
+                                       static_cast<float>(step));
+  points.push_back(speeds.back());
+  return points;
+}
+
+// The dots of the line through `points` at the heights `level` gives (0 at the bottom), in
+// `dotRows` rows of `columns` dot columns (indexed [row][column], row 0 at the bottom); each
+// dot column is joined to the one before it so that the line is whole.
+template <typename Level>
+std::vector<std::vector<bool>> dotsOf(const std::vector<float>& points, int dotRows,
+                                      std::size_t columns, Level level) {
+  std::vector<std::vector<bool>> dot(static_cast<std::size_t>(dotRows),
+                                     std::vector<bool>(columns, false));
+  for (std::size_t x = 0; x < points.size(); ++x) {
+    int y = level(points[x]);
+    int from = x > 0 ? level(points[x - 1]) : y;
+    // Down to (or up to) the row next to the point before, which its own column holds.
+    int lo = from > y ? y : from < y ? from + 1 : y;
+    int hi = from > y ? from - 1 : y;
+    for (int k = lo; k <= hi; ++k) dot[static_cast<std::size_t>(k)][x] = true;
+  }
+  return dot;
+}
+
+// Cell `cell` of text row `row` (from the top) of `dot`: a Braille character of its 2 x 4
+// dots, a blank for none.
+std::string brailleCell(const std::vector<std::vector<bool>>& dot, int row, std::size_t cell) {
+  // Braille dots of a cell: left column 1, 2, 3, 7 from the top, right column 4, 5, 6, 8.
+  static const int kLeft[] = {0x01, 0x02, 0x04, 0x40}, kRight[] = {0x08, 0x10, 0x20, 0x80};
+  const int dotRows = static_cast<int>(dot.size());
+  int bits = 0;
+  for (int sub = 0; sub < 4; ++sub) {
+    const auto y = static_cast<std::size_t>(dotRows - 1 - (row * 4 + sub));
+    if (dot[y][cell * 2]) bits |= kLeft[sub];
+    if (dot[y][cell * 2 + 1]) bits |= kRight[sub];
+  }
+  if (bits == 0) return " ";
+  std::string text;
+  appendUtf8(text, 0x2800 + static_cast<char32_t>(bits));
+  return text;
+}
+
+}  // namespace
 
 std::string speedLine(const std::vector<SessionFigures>& sessions, const PanelStyle& style) {
   std::vector<float> speeds;
@@ -107,29 +163,9 @@ std::string speedLine(const std::vector<SessionFigures>& sessions, const PanelSt
         std::lround(static_cast<double>((v - low) / (high - low)) * (dotRows - 1)));
   };
 
-  // Few sessions are spread out, up to 8 dot columns apart, the line drawn straight between
-  // them; each dot column is joined to the one before it so that the line is whole.
-  const std::size_t step =
-      speeds.size() < 2 ? 1 : std::clamp<std::size_t>((room - 1) / (speeds.size() - 1), 1, 8);
-  std::vector<float> points;
-  for (std::size_t i = 0; i + 1 < speeds.size(); ++i)
-    for (std::size_t k = 0; k < step; ++k)
-      points.push_back(speeds[i] + (speeds[i + 1] - speeds[i]) * static_cast<float>(k) /
-                                       static_cast<float>(step));
-  points.push_back(speeds.back());
+  const std::vector<float> points = spreadOut(speeds, room);
   const std::size_t used = (points.size() + perCell - 1) / perCell;
-  std::vector<std::vector<bool>> dot(static_cast<std::size_t>(dotRows),
-                                     std::vector<bool>(used * perCell, false));
-  for (std::size_t x = 0; x < points.size(); ++x) {
-    int y = level(points[x]);
-    int from = x > 0 ? level(points[x - 1]) : y;
-    // Down to (or up to) the row next to the point before, which its own column holds.
-    int lo = from > y ? y : from < y ? from + 1 : y;
-    int hi = from > y ? from - 1 : y;
-    for (int k = lo; k <= hi; ++k) dot[static_cast<std::size_t>(k)][x] = true;
-  }
-  // Braille dots of a cell: left column 1, 2, 3, 7 from the top, right column 4, 5, 6, 8.
-  static const int kLeft[] = {0x01, 0x02, 0x04, 0x40}, kRight[] = {0x08, 0x10, 0x20, 0x80};
+  const std::vector<std::vector<bool>> dot = dotsOf(points, dotRows, used * perCell, level);
   for (int row = 0; row < cellRows; ++row) {
     char label[16];
     if (row == 0)
@@ -140,24 +176,10 @@ std::string speedLine(const std::vector<SessionFigures>& sessions, const PanelSt
       std::snprintf(label, sizeof label, "%*s", axis, "");
     text += label;
     for (std::size_t cell = 0; cell < used; ++cell) {
-      if (!style.unicode) {
+      if (style.unicode)
+        text += brailleCell(dot, row, cell);
+      else
         text += dot[static_cast<std::size_t>(dotRows - 1 - row)][cell] ? '*' : ' ';
-        continue;
-      }
-      int bits = 0;
-      for (int sub = 0; sub < 4; ++sub) {
-        const auto y = static_cast<std::size_t>(dotRows - 1 - (row * 4 + sub));
-        if (dot[y][cell * 2]) bits |= kLeft[sub];
-        if (dot[y][cell * 2 + 1]) bits |= kRight[sub];
-      }
-      if (bits == 0) {
-        text += ' ';
-        continue;
-      }
-      char32_t braille = 0x2800 + static_cast<char32_t>(bits);
-      text += static_cast<char>(0xE0 | (braille >> 12));
-      text += static_cast<char>(0x80 | ((braille >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (braille & 0x3F));
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     text += "\n";

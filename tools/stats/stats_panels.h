@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/stats/character_stats.h"
+#include "tools/history/character_stats.h"
 #include "tools/stats/history_sessions.h"
 #include "tools/stats/stats_texts.h"
 

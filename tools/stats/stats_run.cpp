@@ -6,17 +6,13 @@
 #include <map>
 #include <optional>
 
-#include "exercise/number_from_text.h"
-#include "tools/stats/character_stats.h"
-#include "tools/stats/history_input.h"
+#include "text/number_from_text.h"
+#include "tools/history/character_stats.h"
+#include "tools/history/history_input.h"
 #include "tools/stats/history_sessions.h"
 #include "tools/stats/stats_options.h"
 #include "tools/stats/stats_panels.h"
 #include "tools/stats/stats_texts.h"
-
-#ifndef DOVIVOD2_VERSION
-#define DOVIVOD2_VERSION "0"
-#endif
 
 namespace {
 

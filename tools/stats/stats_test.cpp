@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "testing/scratch_folder.h"
-#include "tools/stats/character_stats.h"
-#include "tools/stats/edit_alignment.h"
+#include "tools/history/character_stats.h"
+#include "tools/history/edit_alignment.h"
 #include "tools/stats/stats_panels.h"
 #include "tools/stats/stats_run.h"
 

@@ -1,4 +1,4 @@
-#include "tools/stats/history_input.h"
+#include "tools/history/history_input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "console/line_editor.h"
-#include "exercise/number_from_text.h"
 #include "files/callsign_file.h"
 #include "platform/run_error.h"
+#include "text/number_from_text.h"
 
 std::optional<std::string> rowFault(const HistoryRow& row) {
   try {

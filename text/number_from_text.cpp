@@ -1,4 +1,4 @@
-#include "exercise/number_from_text.h"
+#include "text/number_from_text.h"
 
 #include <cctype>
 #include <cmath>

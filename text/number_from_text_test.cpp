@@ -1,8 +1,9 @@
-#include "exercise/number_from_text.h"
+#include "text/number_from_text.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/run_error.h"
+#include "testing/raised_number.h"
 
 namespace {
 
@@ -23,14 +24,8 @@ TEST(NumberFromText, OverflowAndTypeMismatch) {
       {"1E400", 6}, {"1D999", 6},        {"&H1FFFFFFFF", 6}, {"40000%", 13},
       {"1.5%", 13}, {"3000000000&", 13}, {"0.5&", 13},
   };
-  for (auto [text, number] : cases) {
-    try {
-      numberFromText(text);
-      ADD_FAILURE() << text << " raised nothing";
-    } catch (const RunError& e) {
-      EXPECT_EQ(e.number(), number) << text;
-    }
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(raisedNumber([&] { numberFromText(c.first); }), c.second) << c.first;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "tools/stats/character_stats.h"
+#include "tools/history/character_stats.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "tools/stats/edit_alignment.h"
+#include "tools/history/edit_alignment.h"
 
 double wilsonLowerBound(int successes, int trials) {
   if (trials <= 0) return 0;

@@ -1,4 +1,4 @@
-#include "tools/stats/edit_alignment.h"
+#include "tools/history/edit_alignment.h"
 
 #include <algorithm>
 
