@@ -2,8 +2,10 @@
 
 #include "platform/linux/alsa_tone_device.h"
 
-OpenedSound openSoundDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape) {
-  auto device = std::make_unique<AlsaToneDevice>(deviceName, clock, shape);
+OpenedSound openSoundDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape,
+                            RenderStage& stage) {
+  auto device = std::make_unique<AlsaToneDevice>(deviceName, clock, shape, stage);
   const unsigned rate = device->sampleRate();
-  return {std::move(device), rate};
+  SendingCues* cues = device.get();
+  return {std::move(device), rate, cues};
 }

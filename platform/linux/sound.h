@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/linux/render_stage.h"
 #include "platform/system_clock.h"
 #include "platform/tone_device.h"
 #include "platform/tone_shape.h"
@@ -15,10 +16,12 @@ class SoundUnavailable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A sound device as opened: the tone device and the rate its stream plays at.
+// A sound device as opened: the tone device, the rate its stream plays at, and where it is
+// told of the sendings for its render stage.
 struct OpenedSound {
   std::unique_ptr<ToneDevice> device;
   unsigned sampleRate = 0;
+  SendingCues* cues = nullptr;  // the device's
 };
 
 // Opens the ALSA playback device `deviceName` ("default" unless the user picks another) as
@@ -26,6 +29,7 @@ struct OpenedSound {
 // the first call into the library, so nothing of it reaches the terminal. Raises
 // SoundUnavailable when the device cannot be opened or set up for 16-bit mono playback.
 // The device is for the main thread; it plays on a thread of its own, and closing it
-// (destroying it) silences it at once. Its tones sound in `shape`.
-OpenedSound openSoundDevice(const std::string& deviceName, SystemClock& clock,
-                            ToneShape shape = {});
+// (destroying it) silences it at once. Its tones sound in `shape`, through `stage` (the band,
+// which must outlive the device).
+OpenedSound openSoundDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape = {},
+                            RenderStage& stage = plainRender());
