@@ -18,6 +18,7 @@
 #include "morse/morse_table.h"
 #include "morse/tone_output.h"
 #include "platform/linux/alsa_tone_device.h"
+#include "platform/linux/band.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/silent_tone_device.h"
 #include "platform/linux/sound.h"
@@ -349,6 +350,52 @@ void startSending(TmuxSession& tmux, const std::string& cpm) {
   tmux.sendKey("Enter");
   ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
   tmux.sendKey("Enter");
+}
+
+// Through a server, which holds what it was given and tells its delay, the band plays on from
+// the pause before a callsign to its tail without a gap (padded as the ear needs it, neither
+// starved nor run ahead).
+TEST(SoundServer, BandPlaysWithoutAGapFromThePauseToItsTail) {
+  START_SERVER(server, Kind::kPulse);
+  server.becomeClient();
+  server.startRecording();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const float dotTicks = 0.546f;
+  {
+    LinuxClock clock;
+    Band band(bandLevel(1));
+    AlsaToneDevice device(server.alsaDevice(), clock, ToneShape{ToneShape::Waveform::kSine, 5},
+                          band);
+    SimScreen screen(clock);
+    ToneOutput tones{device, screen};
+    MorseTable table;
+    table.load();
+    device.sendingComes(1, 1, 750);
+    clock.sleepUntil(clock.now() + kCyclesPerSecond);  // the pause
+    Keyer{table, tones}.sendCallsign("TEST", 750, dotTicks);
+    device.waitIdle();
+    device.sendingAnswered();
+    clock.sleepUntil(clock.now() + 2 * kCyclesPerSecond);  // the tail, then nothing
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<std::int16_t> samples = server.stopRecording();
+  const auto first = std::find_if(samples.begin(), samples.end(), [](auto v) { return v != 0; });
+  ASSERT_NE(first, samples.end()) << "nothing heard";
+  const auto last = lastToneEnd(samples);
+  std::size_t longestQuiet = 0, quiet = 0;
+  for (auto at = first; at != samples.begin() + last; ++at) {
+    quiet = *at == 0 ? quiet + 1 : 0;
+    longestQuiet = std::max(longestQuiet, quiet);
+  }
+  EXPECT_LT(longestQuiet, kRate / 500u) << "a gap in the band";
+  // The pause (less the moment the stream takes to start), the callsign and half a second.
+  double callsign = 0;
+  for (const QueuedSound& s : sendingOf("TEST", dotTicks))
+    callsign += static_cast<double>(s.steps) * kCyclesPerStep / kCyclesPerSecond;
+  const double heard = static_cast<double>(last - (first - samples.begin())) / kRate;
+  std::printf("the band sounded %.3f s around a callsign of %.3f s\n", heard, callsign);
+  EXPECT_GT(heard, callsign + 0.5 + 0.6);
+  EXPECT_LT(heard, callsign + 0.5 + 1.4);
 }
 
 TEST(SoundServer, ServerKilledWhileSendingEndsTheExerciseWithAMessage) {

@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <span>
 
@@ -47,6 +48,7 @@ AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock
   std::string problem = stream_.open();
   if (!problem.empty()) throw SoundUnavailable(problem);
   rate_ = stream_.rate();
+  stage_.setSampleRate(rate_);
   periodFrames_ = stream_.periodFrames();
   bufferFrames_ = stream_.bufferFrames();
   // Every run of sounds begins with a buffer of silence: the stream, which starts only when
@@ -166,9 +168,24 @@ void AlsaToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
   {
     MutexLock lock(mutex_);
     raiseIfLost();
-    pacer_.queued(synth_.enqueue(frequency, steps), clock_.now());
+    const std::int64_t end = synth_.enqueue(frequency, steps);
+    pacer_.queued(end, clock_.now());
+    stage_.queued(synth_.queuedStart(), end, frequency);
   }
   audioWake_.notify_all();
+}
+
+void AlsaToneDevice::sendingComes(int attempt, int rep, double pitchHz) {
+  {
+    MutexLock lock(mutex_);
+    stage_.sendingComes(attempt, rep, pitchHz, 0);
+  }
+  audioWake_.notify_all();
+}
+
+void AlsaToneDevice::sendingAnswered() {
+  MutexLock lock(mutex_);
+  stage_.sendingAnswered();
 }
 
 void AlsaToneDevice::waitIdle() {
@@ -187,6 +204,7 @@ void AlsaToneDevice::stopAll() {
   MutexLock lock(mutex_);
   synth_.clear();
   pacer_.cleared();
+  stage_.cleared();
   if (!streamActive_ || lost_) return;
   dropRequested_ = true;
   waiting_ = Wait::kDrop;
@@ -206,6 +224,7 @@ void AlsaToneDevice::giveUp() {
   halt_ = true;
   synth_.clear();
   pacer_.cleared();
+  stage_.cleared();
   streamActive_ = false;
   dropRequested_ = false;
   pacer_.stopped(clock_.now());
@@ -276,16 +295,20 @@ std::optional<std::int64_t> AlsaToneDevice::measure(std::int64_t heardBefore) {
   return room;
 }
 
-void AlsaToneDevice::writeBlock(std::vector<std::int16_t>& block, std::int64_t frames,
-                                std::int64_t room, std::int64_t heardBefore) {
+void AlsaToneDevice::writeBlock(Block& block, std::int64_t frames, std::int64_t room,
+                                std::int64_t heardBefore) {
   // A stream opened again may have been granted longer periods.
-  if (block.size() < static_cast<std::size_t>(frames))
-    block.resize(static_cast<std::size_t>(frames));
+  const auto count = static_cast<std::size_t>(frames);
+  if (block.out.size() < count) {
+    block.wanted.resize(count);
+    block.out.resize(count);
+  }
   const std::int64_t first = synth_.renderedFrames();
-  const std::span out = std::span(block).first(static_cast<std::size_t>(frames));
-  synth_.render(out);
+  const std::span wanted = std::span(block.wanted).first(count);
+  const std::span out = std::span(block.out).first(count);
+  synth_.render(wanted);
   mutex_.unlock();
-  stage_.process(out, first);
+  stage_.process(wanted, out, first);
   bool ok = stream_.write(out.data(), frames, first, halt_);
   if (!ok) ok = reopenBroken(heardBefore, first + frames);
   mutex_.lock();
@@ -300,8 +323,44 @@ void AlsaToneDevice::writeBlock(std::vector<std::int16_t>& block, std::int64_t f
   if (pacer_.fullAfter(frames, room) && !dropRequested_ && !quit_) awaitRoom();
 }
 
+bool AlsaToneDevice::stageSounds() const {
+  return stage_.soundEnd() > pacer_.heardFrame(clock_.now());
+}
+
+bool AlsaToneDevice::padStage(Block& block, std::int64_t room, std::int64_t heardBefore) {
+  const Cycles now = clock_.now();
+  const std::int64_t end = stage_.soundEnd();
+  const std::int64_t heard = pacer_.heardFrame(now);
+  if (end <= heard) return false;
+  const std::int64_t written = pacer_.written();
+  if (stagePadAt_ < 0) {
+    stagePadAt_ = now;
+    stagePadFrom_ = written;
+  }
+  // A little ahead of the ear, as the clock has moved on since the padding began: a stream
+  // that takes everything at once (a file, a pipe that paces the writes) would otherwise take
+  // the stage's frames as fast as they are made, for ever with a band that never ends.
+  std::int64_t ear = stagePadFrom_ + (now - stagePadAt_) * rate_ / kCyclesPerSecond;
+  if (written > heard) ear = std::max(ear, heard);
+  const std::int64_t ahead = pacer_.frames().padAhead;
+  const std::int64_t frames = std::min({ear + ahead - written, end - written, periodFrames_});
+  if (frames <= 0) {
+    // All of it written, or far enough ahead: wait for the ear.
+    const std::int64_t wait = written >= end ? end - heard : written - ear - ahead / 2;
+    sleepFor(audioWake_, std::clamp<Cycles>(pacer_.framesToCycles(wait), 100,
+                                            pacer_.framesToCycles(periodFrames_)));
+  } else if (room <= 0) {
+    awaitRoom();
+  } else {
+    writeBlock(block, std::min(frames, room), room, heardBefore);
+  }
+  return true;
+}
+
 void AlsaToneDevice::run() {
-  std::vector<std::int16_t> block(static_cast<std::size_t>(periodFrames_));
+  Block block;
+  block.wanted.resize(static_cast<std::size_t>(periodFrames_));
+  block.out.resize(static_cast<std::size_t>(periodFrames_));
   MutexLock lock(mutex_);
   while (!quit_) {
     if (lost_) {
@@ -315,7 +374,7 @@ void AlsaToneDevice::run() {
       continue;
     }
     if (!streamActive_) {
-      if (synth_.framesLeft() == 0) {
+      if (synth_.framesLeft() == 0 && !stageSounds()) {
         mutex_.wait(audioWake_);
         continue;
       }
@@ -327,8 +386,12 @@ void AlsaToneDevice::run() {
     std::optional<std::int64_t> room = pacer_.knownRoom(clock_.now());
     if (!room && !(room = measure(heardBefore))) continue;
     const PaceStep step = pacer_.next(synth_.framesLeft(), *room, clock_.now());
+    if (step.kind != PaceStep::Kind::kStop) stagePadAt_ = -1;
     switch (step.kind) {
       case PaceStep::Kind::kStop:
+        // The stage's own sound plays on until it has been heard.
+        if (padStage(block, *room, heardBefore)) break;
+        stagePadAt_ = -1;
         // What is dropped is silence only.
         stopStream();
         synth_.clear();

@@ -46,11 +46,15 @@
 // sound library (the plug-ins wait for their server's answers, ALSA's file device blocks in
 // open() on a pipe without a reader): once the sound has not moved for eight seconds its
 // waits give up the device on their own, and stopAll and close wait a fraction of a second.
-class AlsaToneDevice : public ToneDevice {
+//
+// A stage that makes sound of its own (the band) keeps the stream playing until its sound has
+// been heard: from the pause before a callsign, as the device is told of it, to the stage's end
+// after the last tone. Those frames are made at the clock's pace, a little ahead of the ear.
+class AlsaToneDevice : public ToneDevice, public SendingCues {
  public:
   // Opens and sets up the stream and starts the audio thread. Silences ALSA's messages
   // first. Raises SoundUnavailable when the device cannot be opened or set up. Tones sound
-  // in `shape`, through `stage` (which the audio thread calls).
+  // in `shape`, through `stage` (told the stream's rate once it is open).
   AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape = {},
                  RenderStage& stage = plainRender());
   // Drops whatever is queued or buffered, stops the audio thread and closes the device,
@@ -63,6 +67,11 @@ class AlsaToneDevice : public ToneDevice {
   void enqueue(std::int16_t frequency, std::uint16_t steps) override;
   void waitIdle() override;
   void stopAll() override;
+
+  // The pause before a sending of a callsign begins, and the sending was answered: the render
+  // stage is told (see RenderStage), and a stage that sounds in the pause starts the stream.
+  void sendingComes(int attempt, int rep, double pitchHz = 0) override;
+  void sendingAnswered() override;
 
   // Stops the audio thread, which drops what is buffered and closes the stream, waiting at
   // most `within` for it (no bound when negative). False when the thread did not end in
@@ -80,6 +89,12 @@ class AlsaToneDevice : public ToneDevice {
   std::int64_t bufferFrames() const { return bufferFrames_; }
 
  private:
+  // The audio thread's blocks: the synthesiser's frames and what the stage makes of them.
+  struct Block {
+    std::vector<double> wanted;
+    std::vector<std::int16_t> out;
+  };
+
   // What the main thread is waiting for, so that the audio thread wakes it only then.
   enum class Wait { kNothing, kRoom, kIdle, kDrop };
 
@@ -100,8 +115,14 @@ class AlsaToneDevice : public ToneDevice {
   // nothing once the device has given up.
   std::optional<std::int64_t> measure(std::int64_t heardBefore) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Renders `frames`, passes them through the stage and writes them into `room`.
-  void writeBlock(std::vector<std::int16_t>& block, std::int64_t frames, std::int64_t room,
-                  std::int64_t heardBefore) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  void writeBlock(Block& block, std::int64_t frames, std::int64_t room, std::int64_t heardBefore)
+      EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // Whether the stage's own sound is still to be heard.
+  bool stageSounds() const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // Where the pacer would stop the stream: writes, or waits for, what the stage still makes.
+  // False once all of it has been heard.
+  bool padStage(Block& block, std::int64_t room, std::int64_t heardBefore)
+      EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void stopStream() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void awaitRoom() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Opens a broken stream again and writes again the frames from `from` to `to`.
@@ -113,7 +134,8 @@ class AlsaToneDevice : public ToneDevice {
 
   const std::string deviceName_;
   SystemClock& clock_;
-  RenderStage& stage_;  // audio thread only
+  // Told what is queued under the mutex; processes the blocks on the audio thread.
+  RenderStage& stage_;
   SoundTrace trace_;
   AlsaStream stream_{deviceName_, trace_};  // audio thread only, once it runs
   unsigned rate_ = 48000;
@@ -134,6 +156,9 @@ class AlsaToneDevice : public ToneDevice {
   Wait waiting_ GUARDED_BY(mutex_) = Wait::kNothing;
   // The end of the sound that the wait for room is about.
   std::int64_t roomGate_ GUARDED_BY(mutex_) = -1;
+  // When the stage's padding began (-1 while the pacer writes) and the frames written then.
+  Cycles stagePadAt_ GUARDED_BY(mutex_) = -1;
+  std::int64_t stagePadFrom_ GUARDED_BY(mutex_) = 0;
   std::function<void()> stallWatch_;  // main thread only
   std::atomic<bool> quit_{false};
   // The audio thread is to stop trying: quit, or the device given up by the main thread.

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "morse/keyer.h"
+#include "platform/linux/band.h"
 #include "platform/linux/linux_clock.h"
+#include "platform/linux/session_recorder.h"
 #include "platform/linux/sound.h"
 #include "platform/sim/sim_platform.h"
 #include "testing/paced_capture.h"
@@ -129,6 +131,117 @@ TEST(AlsaToneDevice, SentCallsignIsCapturedSampleExactAndDecodes) {
     ScratchFolder scratch("decode");
     EXPECT_EQ(decode(sent, scratch.folder()), callsign);
   }
+}
+
+struct MemoryRecording : RecordingSink {
+  std::vector<std::int16_t> frames;
+  double firstLabelStart = -1;
+  void writeFrames(std::span<const std::int16_t> f) override {
+    frames.insert(frames.end(), f.begin(), f.end());
+  }
+  void writeLabel(double start, double, std::string_view) override {
+    if (firstLabelStart < 0) firstLabelStart = start;
+  }
+  void commit() override {}
+};
+
+// Through the band the card plays what the recording renders, sample for sample, from just
+// after the first tone (where the pauses, begun at slightly different moments, stop
+// mattering) to the end of the band half a second after the last tone; then the stream stops.
+TEST(AlsaToneDevice, BandIsPlayedSampleForSampleAsTheRecordingRendersIt) {
+  BandConditions conditions = bandLevel(5);
+  conditions.seed = 77;
+  const ToneShape sine{ToneShape::Waveform::kSine, 5};
+  PacedCapture capture(48000);
+  MemoryRecording recording;
+  std::size_t bytesAtEnd = 0;
+  {
+    LinuxClock clock;
+    Band cardBand(conditions, 48000);
+    AlsaToneDevice device("default", clock, sine, cardBand);
+    ASSERT_EQ(device.sampleRate(), 48000u);
+    Band recordedBand(conditions, 48000);
+    SessionRecorder recorder(device, clock, sine, recording, 2, 48000, recordedBand);
+    SimScreen screen(clock);
+    ToneOutput tones{recorder, screen};
+    MorseTable table;
+    table.load();
+    device.sendingComes(1, 1, 750);
+    recorder.sendingComes(1, 1, 750);
+    clock.sleepUntil(clock.now() + kCyclesPerSecond / 2);  // the pause
+    recorder.sendingStarts();
+    Keyer{table, tones}.sendCallsign("DL9XYZ", 750, 1.092f);
+    recorder.waitIdle();
+    device.sendingAnswered();
+    recorder.sendingAnswered("DL9XYZ", "DL9XYZ", 0);
+    clock.sleepUntil(clock.now() + kCyclesPerSecond);  // the tail, and what follows it
+    bytesAtEnd = capture.bytesSoFar();
+    clock.sleepUntil(clock.now() + kCyclesPerSecond / 2);
+    EXPECT_EQ(capture.bytesSoFar(), bytesAtEnd) << "the stream plays on after the band";
+  }
+  const std::vector<std::int16_t> heard = capture.samples();
+  const std::vector<std::int16_t>& recorded = recording.frames;
+  ASSERT_GE(recording.firstLabelStart, 0);
+  // The recording from a tenth of a second after the first tone, found in what was heard.
+  const auto from =
+      static_cast<std::size_t>(std::llround(recording.firstLabelStart * 48000)) + 48000 / 10;
+  ASSERT_LT(from + 1000, recorded.size());
+  const std::vector<std::int16_t> window(
+      recorded.begin() + static_cast<std::ptrdiff_t>(from),
+      recorded.begin() + static_cast<std::ptrdiff_t>(from) + 1000);
+  const auto at = std::search(heard.begin(), heard.end(), window.begin(), window.end());
+  ASSERT_NE(at, heard.end()) << "the recording's band is not in what the card played";
+  const auto offset = static_cast<std::size_t>(at - heard.begin());
+  // To the end of the band in both; then silence.
+  auto lastSound = [](const std::vector<std::int16_t>& v) {
+    const auto last = std::find_if(v.rbegin(), v.rend(), [](std::int16_t x) { return x != 0; });
+    return static_cast<std::size_t>(v.rend() - last);
+  };
+  const std::size_t recordedEnd = lastSound(recorded);
+  ASSERT_EQ(lastSound(heard) - offset, recordedEnd - from);
+  std::size_t differ = 0;
+  for (std::size_t i = from; i < recordedEnd; ++i)
+    differ += heard[offset + i - from] != recorded[i];
+  EXPECT_EQ(differ, 0u) << "of " << recordedEnd - from;
+  // The card sounded the pause: noise most of the half second before the first tone.
+  const auto noisyBefore =
+      std::count_if(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(offset - 48000 / 10),
+                    [](std::int16_t x) { return x != 0; });
+  EXPECT_GT(noisyBefore, 48000 / 4);
+  // The band went on for half a second after the last tone (the callsign lasts some 3 s).
+  EXPECT_GT(recordedEnd - from, 48000u * 2);
+}
+
+// A band that sounds for ever, on a stream that takes everything at once (a file): its frames
+// are made at the clock's pace, not as fast as they can be made, and a drop silences them.
+TEST(AlsaToneDevice, BandThatSoundsAlwaysIsMadeAtTheClocksPace) {
+  ScratchFolder scratch("band-file");
+  const std::string file = scratch.path("out.raw");
+  scratch.write("alsa.conf", "pcm.!default { type file; slave.pcm { type null } file \"" + file +
+                                 "\" format \"raw\" }\n");
+  snd_config_update_free_global();
+  setenv("ALSA_CONFIG_PATH", scratch.path("alsa.conf").c_str(), 1);
+  BandConditions conditions = bandLevel(1);
+  conditions.always = true;
+  std::uintmax_t afterASecond = 0, afterTheDrop = 0;
+  {
+    LinuxClock clock;
+    Band band(conditions, 48000);
+    AlsaToneDevice device("default", clock, ToneShape{ToneShape::Waveform::kSine, 5}, band);
+    device.sendingComes(1, 1, 700);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    afterASecond = fs::file_size(file);
+    device.stopAll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    afterTheDrop = fs::file_size(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(fs::file_size(file), afterTheDrop) << "the band went on after the drop";
+  }
+  unsetenv("ALSA_CONFIG_PATH");
+  snd_config_update_free_global();
+  // A second of sound, less the pacer's wait before it pads, and the buffer ahead at most.
+  EXPECT_GT(afterASecond, 48000u * 2 / 2);
+  EXPECT_LT(afterASecond, 48000u * 2 * 13 / 10);
 }
 
 TEST(AlsaToneDevice, FastSpeedsStayGapless) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/queued_sounds.h"
 
@@ -26,10 +27,17 @@ SessionRecorder::SessionRecorder(ToneDevice& heard, SystemClock& clock, ToneShap
       sink_(sink),
       stage_(stage),
       gapFrames_(std::llround(gapSeconds * sampleRate)),
-      block_(kBlockFrames) {}
+      block_(kBlockFrames),
+      wanted_(kBlockFrames) {
+  stage_.setSampleRate(sampleRate);
+}
 
 SessionRecorder::~SessionRecorder() {
-  renderTo(synth_.soundEnd());
+  // The stage's own sound too, unless it sounds for ever.
+  std::int64_t end = synth_.soundEnd();
+  if (stage_.soundEnd() != std::numeric_limits<std::int64_t>::max())
+    end = std::max(end, stage_.soundEnd());
+  renderTo(end);
   sink_.commit();
 }
 
@@ -67,6 +75,7 @@ void SessionRecorder::enqueue(std::int16_t frequency, std::uint16_t steps) {
   // Rendering stands where the new sound begins.
   const std::int64_t start = synth_.renderedFrames();
   const std::int64_t end = synth_.enqueue(frequency, steps);
+  stage_.queued(synth_.queuedStart(), end, frequency);
   if (end > start && soundsAloud(frequency)) {
     if (labelPending_) {
       labelStart_ = start;
@@ -86,7 +95,27 @@ void SessionRecorder::stopAll() {
     runStartFrame_ = synth_.renderedFrames();
   }
   synth_.clear();
+  stage_.cleared();
 }
+
+std::int64_t SessionRecorder::frameNow() const {
+  if (!started_) return synth_.renderedFrames();
+  return std::max(synth_.renderedFrames(),
+                  runStartFrame_ + framesFor(clock_.now() - runStartTime_));
+}
+
+void SessionRecorder::sendingComes(int attempt, int rep, double pitchHz) {
+  const std::int64_t from = frameNow();
+  if (!started_) {
+    // The recording begins with the pause, where the stage sounds in it.
+    started_ = true;
+    runStartTime_ = clock_.now();
+    runStartFrame_ = from;
+  }
+  stage_.sendingComes(attempt, rep, pitchHz, from);
+}
+
+void SessionRecorder::sendingAnswered() { stage_.sendingAnswered(); }
 
 void SessionRecorder::sendingStarts() {
   sendingBegins_ = true;
@@ -97,11 +126,14 @@ void SessionRecorder::sendingStarts() {
 void SessionRecorder::sendingAnswered(std::string_view callsign, std::string_view answer,
                                       int errors) {
   renderTo(synth_.queuedEnd());
+  stage_.sendingAnswered();
   if (labelStart_ >= 0) {
     const double rate = sampleRate();
+    std::string label = sendingLabel(callsign, answer, errors, labelWords_);
+    if (!labelConditions_.empty())
+      label += " [" + labelConditions_ + "; " + stage_.sendingMet() + "]";
     sink_.writeLabel(static_cast<double>(sinkFrameOf(labelStart_)) / rate,
-                     static_cast<double>(sinkFrameOf(lastToneEnd_)) / rate,
-                     sendingLabel(callsign, answer, errors, labelWords_));
+                     static_cast<double>(sinkFrameOf(lastToneEnd_)) / rate, label);
   }
   labelStart_ = -1;
   labelPending_ = false;
@@ -125,8 +157,10 @@ std::int64_t SessionRecorder::sinkFrameOf(std::int64_t frame) const {
 void SessionRecorder::renderTo(std::int64_t end) {
   while (synth_.renderedFrames() < end) {
     if (gapFrames_ > 0 && silentFrames_ >= gapFrames_ &&
-        synth_.soundEnd() <= synth_.renderedFrames()) {
-      // A long pause past the last sound: all of it is cut, none of it need be made.
+        synth_.soundEnd() <= synth_.renderedFrames() &&
+        stage_.soundEnd() <= synth_.renderedFrames()) {
+      // A long pause past the last sound, the stage's too: all of it is cut, none of it need
+      // be made.
       const std::int64_t rest = end - synth_.renderedFrames();
       synth_.skipSilence(rest);
       silentFrames_ += rest;
@@ -135,9 +169,10 @@ void SessionRecorder::renderTo(std::int64_t end) {
     const auto count = static_cast<std::size_t>(
         std::min<std::int64_t>(kBlockFrames, end - synth_.renderedFrames()));
     const std::int64_t first = synth_.renderedFrames();
-    std::span<std::int16_t> block = std::span(block_).first(count);
-    synth_.render(block);
-    stage_.process(block, first);
+    const std::span<double> wanted = std::span(wanted_).first(count);
+    const std::span<std::int16_t> block = std::span(block_).first(count);
+    synth_.render(wanted);
+    stage_.process(wanted, block, first);
     kept_.clear();
     for (std::size_t i = 0; i < count; ++i) {
       if (block[i] == 0) {

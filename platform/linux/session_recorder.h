@@ -33,6 +33,11 @@ class RecordingSink {
 // observer of the callsigns it labels each sending from its first tone's first sample to its
 // last tone's end, and commits the sink after every answer.
 //
+// A stage that makes sound of its own (the band) is rendered until it falls silent: through
+// the pause before each callsign, as the recorder is told of it, and after the last tone. The
+// shortening of silences cuts only frames the stage left silent as well, so that its sound
+// is never cut (into a click); where it never falls silent nothing is cut.
+//
 // Main thread only, like the device it wraps.
 // The words after the count of errors in a label, for one error and for any other count.
 struct LabelErrorWords {
@@ -40,14 +45,14 @@ struct LabelErrorWords {
   std::string other = "errors";
 };
 
-class SessionRecorder : public ToneDevice {
+class SessionRecorder : public ToneDevice, public SendingCues {
  public:
   // The rate without a sound card: the one the sound device asks for.
   static constexpr unsigned kSampleRate = 48000;
 
   // Records at `sampleRate`, the rate of the sound card's synthesiser, every block passed
-  // through `stage` as the sound card's are. The shortening of silences looks at the frames
-  // the stage gave.
+  // through `stage` (told that rate) as the sound card's are. The shortening of silences looks at
+  // the frames the stage gave.
   SessionRecorder(ToneDevice& heard, SystemClock& clock, ToneShape shape, RecordingSink& sink,
                   double gapSeconds, unsigned sampleRate = kSampleRate,
                   RenderStage& stage = plainRender());
@@ -63,11 +68,21 @@ class SessionRecorder : public ToneDevice {
   void waitIdle() override { heard_.waitIdle(); }
   void stopAll() override;
 
+  // The pause before a sending begins: the stage is told, at the frame of the clock's now
+  // (see RenderStage::sendingComes). A recording whose first sound is still to come begins
+  // here.
+  void sendingComes(int attempt, int rep, double pitchHz = 0) override;
+  // Tells the stage only (the answer with its words comes with the call below).
+  void sendingAnswered() override;
   // The sounds queued from now on, up to the answer, are a sending of the next callsign.
   void sendingStarts();
   // The sending was answered with `answer` (as marked), `errors` characters wrong: its label
   // is written and the recording so far committed.
   void sendingAnswered(std::string_view callsign, std::string_view answer, int errors);
+  // Conditions to name at the end of each label, with what the sending met in the stage:
+  // «K1ABC: K1ABC (0 errors) [band=3,snr=6,seed=5; g_min=-3.1,g_mean=0.2,crash=0]». None
+  // when empty (the default).
+  void setLabelConditions(std::string text) { labelConditions_ = std::move(text); }
   // The words of the labels' error counts, in the language of the screen.
   void setLabelErrorWords(LabelErrorWords words) { labelWords_ = std::move(words); }
 
@@ -81,6 +96,8 @@ class SessionRecorder : public ToneDevice {
   // inside a shortened silence).
   std::int64_t sinkFrameOf(std::int64_t frame) const;
   std::int64_t framesFor(Cycles cycles) const;
+  // The synthesiser's frame the clock's now falls on.
+  std::int64_t frameNow() const;
   Cycles cyclesFor(std::int64_t frames) const;
 
   ToneDevice& heard_;
@@ -99,6 +116,7 @@ class SessionRecorder : public ToneDevice {
   // Each shortened silence: the synthesiser's frame where it ended and the frames cut so far.
   std::vector<std::pair<std::int64_t, std::int64_t>> cuts_;
   std::vector<std::int16_t> block_;
+  std::vector<double> wanted_;
   std::vector<std::int16_t> kept_;
 
   bool sendingBegins_ = false;     // the next sound queued is a sending's first
@@ -106,6 +124,7 @@ class SessionRecorder : public ToneDevice {
   std::int64_t labelStart_ = -1;   // the synthesiser's frames of the sending's first tone
   std::int64_t lastToneEnd_ = -1;  // and of the end of the last tone queued
   LabelErrorWords labelWords_;
+  std::string labelConditions_;
 };
 
 // The label text of a sending: «QA1BCD: QA1BC (1 error)».

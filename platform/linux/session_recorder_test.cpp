@@ -6,10 +6,12 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morse/keyer.h"
 #include "morse/tone_output.h"
+#include "platform/linux/band.h"
 #include "platform/linux/silent_tone_device.h"
 #include "platform/sim/sim_platform.h"
 #include "testing/sample_stretches.h"
@@ -84,6 +86,91 @@ TEST(SessionRecorder, CallsignIsRecordedSampleForSampleAsOneRun) {
           << rate << " " << shape.riseMs;
     }
   }
+}
+
+// Two callsigns through the band, the second nine seconds after the first; each pause told as
+// it begins, a second before its callsign.
+struct BandSession {
+  std::vector<std::int16_t> frames;
+  std::vector<Label> labels;
+  std::string met;
+};
+
+BandSession bandSession(std::uint64_t seed, bool always = false) {
+  BandConditions conditions = bandLevel(3);
+  conditions.seed = seed;
+  conditions.always = always;
+  Band band(conditions, kRate);
+  SimPlatform sim;
+  MemorySink sink;
+  MorseTable table;
+  table.load();
+  BandSession out;
+  {
+    SessionRecorder recorder(sim.tones, sim.clock, ToneShape{ToneShape::Waveform::kSine, 5}, sink,
+                             2, kRate, band);
+    recorder.setLabelConditions(bandConditionsText(conditions));
+    ToneOutput tones{recorder, sim.screen};
+    int attempt = 0;
+    for (auto [callsign, answerSeconds] : {std::pair{"DL9XYZ", 9.0}, {"K1ABC", 0.5}}) {
+      recorder.sendingComes(++attempt, 1, 800);
+      sim.clock.sleepUntil(sim.clock.now() + kCyclesPerSecond);
+      recorder.sendingStarts();
+      Keyer{table, tones}.sendCallsign(callsign, 800, 0.546f);
+      sim.clock.sleepUntil(sim.clock.now() + static_cast<Cycles>(answerSeconds * kCyclesPerSecond));
+      recorder.sendingAnswered(callsign, callsign, 0);
+    }
+    out.met = Band::metText(band.lastMet());
+  }
+  out.frames = sink.frames;
+  out.labels = sink.labels;
+  return out;
+}
+
+// Runs of zeros of a tenth of a second or more: [first, end).
+std::vector<std::pair<std::size_t, std::size_t>> quietRuns(const std::vector<std::int16_t>& v) {
+  std::vector<std::pair<std::size_t, std::size_t>> quiet;
+  for (std::size_t i = 0; i < v.size();) {
+    std::size_t j = i;
+    while (j < v.size() && v[j] == 0) ++j;
+    if (j - i >= kRate / 10) quiet.emplace_back(i, j);
+    i = j + 1;
+  }
+  return quiet;
+}
+
+TEST(SessionRecorder, BandSoundsFromEachPauseToItsTailAndOnlyTheSilenceBetweenIsCut) {
+  const BandSession session = bandSession(41);
+  EXPECT_EQ(bandSession(41).frames, session.frames);
+  EXPECT_NE(bandSession(42).frames, session.frames);
+  // Noise from the start of the recording (the first pause) to half a second after the first
+  // callsign; the silence until the second pause shortened to the gap; noise again.
+  const auto quiet = quietRuns(session.frames);
+  ASSERT_EQ(quiet.size(), 1u) << "noise, silence, noise";
+  EXPECT_EQ(quiet[0].second - quiet[0].first, 2 * kRate);
+  ASSERT_EQ(session.labels.size(), 2u);
+  const auto loud =
+      std::count_if(session.frames.begin() + kRate / 20, session.frames.begin() + kRate / 10,
+                    [](std::int16_t v) { return std::abs(v) > 100; });
+  EXPECT_GT(loud, static_cast<long>(kRate / 25)) << "the first pause is recorded with its band";
+  EXPECT_NEAR(session.labels[0].start, 1.0, 0.01);
+  EXPECT_NEAR(static_cast<double>(quiet[0].first) / kRate, session.labels[0].end + 0.5, 0.03);
+  EXPECT_NEAR(session.labels[1].start - static_cast<double>(quiet[0].second) / kRate, 1.0, 0.01);
+  // The cut lies in silence: the band faded out before it and fades in after it.
+  EXPECT_LT(std::abs(session.frames[quiet[0].first - 1]), 200);
+  EXPECT_LT(std::abs(session.frames[quiet[0].second]), 200);
+  EXPECT_EQ(session.labels[1].text,
+            "K1ABC: K1ABC (0 errors) [band=3,snr=6,qsb=0.3,qrn=1,seed=41; " + session.met + "]");
+  EXPECT_EQ(session.met.rfind("g_min=", 0), 0u) << session.met;
+  EXPECT_NE(session.met.find(",crash="), std::string::npos) << session.met;
+}
+
+TEST(SessionRecorder, BandThatSoundsAlwaysKeepsTheWaitsWhole) {
+  const BandSession session = bandSession(41, true);
+  EXPECT_TRUE(quietRuns(session.frames).empty());
+  ASSERT_EQ(session.labels.size(), 2u);
+  // The nine seconds of the first answer are all there.
+  EXPECT_GT(session.labels[1].start - session.labels[0].end, 9.5);
 }
 
 TEST(SessionRecorder, LongSilencesAreShortenedToTheGapAndOnlySilenceIsCut) {

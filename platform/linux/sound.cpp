@@ -31,11 +31,12 @@ class BoundedClose : public ToneDevice {
 
 }  // namespace
 
-OpenedSound openSoundDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape) {
-  auto device =
-      std::make_unique<BoundedClose>(std::make_unique<AlsaToneDevice>(deviceName, clock, shape));
+OpenedSound openSoundDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape,
+                            RenderStage& stage) {
+  auto device = std::make_unique<BoundedClose>(
+      std::make_unique<AlsaToneDevice>(deviceName, clock, shape, stage));
   AlsaToneDevice& alsa = device->device();
   const unsigned rate = alsa.sampleRate();
-  return {std::move(device), rate,
+  return {std::move(device), rate, &alsa,
           [&alsa](std::function<void()> watch) { alsa.whileStalled(std::move(watch)); }};
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/linux/render_stage.h"
 #include "platform/system_clock.h"
 #include "platform/tone_device.h"
 #include "platform/tone_shape.h"
@@ -16,10 +17,12 @@ class SoundUnavailable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A sound device as opened: the tone device and the rate its stream plays at.
+// A sound device as opened: the tone device, the rate its stream plays at, and where it is
+// told of the sendings for its render stage.
 struct OpenedSound {
   std::unique_ptr<ToneDevice> device;
   unsigned sampleRate = 0;
+  SendingCues* cues = nullptr;  // the device's
   // Sets what the device's waits call while the sound they wait for does not move (see
   // AlsaToneDevice::whileStalled); empty to call nothing.
   std::function<void(std::function<void()>)> whileStalled;
@@ -32,6 +35,7 @@ struct OpenedSound {
 // The device is for the main thread; it plays on a thread of its own, and closing it
 // (destroying it) silences it at once. Destroying it waits half a second at most: a thread
 // held up in the sound library (a frozen sound server) is left to the end of the program,
-// with what it uses. Its tones sound in `shape`.
-OpenedSound openSoundDevice(const std::string& deviceName, SystemClock& clock,
-                            ToneShape shape = {});
+// with what it uses. Its tones sound in `shape`, through `stage` (the band, which must
+// outlive the device).
+OpenedSound openSoundDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape = {},
+                            RenderStage& stage = plainRender());

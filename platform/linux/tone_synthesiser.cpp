@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/linux/render_stage.h"
 #include "platform/queued_sounds.h"
 #include "platform/system_clock.h"
 
@@ -33,6 +34,7 @@ std::int64_t ToneSynthesiser::enqueue(std::int16_t frequency, std::uint16_t step
     // units of 1/rate cycle, so that one frame is exactly 1193180 units.
     s.period = (kCyclesPerSecond / frequency) * sampleRate_;
   }
+  queuedStart_ = s.startFrame;
   queuedEnd_ = s.endFrame;
   if (s.endFrame <= s.startFrame) return s.endFrame;
   if (!shape_.isPlain()) {
@@ -82,28 +84,34 @@ double ToneSynthesiser::shapedValue(Sound& s, std::int64_t frame) const {
   return level * wave;
 }
 
-void ToneSynthesiser::renderShaped(std::span<std::int16_t> out) {
+void ToneSynthesiser::renderShaped(std::span<double> out) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const std::int64_t frame = rendered_++;
     while (!queue_.empty() && queue_.front().endFrame + queue_.front().fall <= frame)
       queue_.pop_front();
     if (queue_.empty()) {
       // Only silence is left in the block.
-      std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), std::int16_t{0});
+      std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), 0.0);
       rendered_ += static_cast<std::int64_t>(out.size() - i - 1);
       return;
     }
-    std::int16_t& sample = out[i];
     double value = 0;
     for (Sound& s : queue_) {
       if (s.startFrame > frame) break;
       if (s.period != 0 && frame < s.endFrame + s.fall) value += shapedValue(s, frame);
     }
-    sample = static_cast<std::int16_t>(std::clamp(std::lround(value), -32767L, 32767L));
+    out[i] = value;
   }
 }
 
 void ToneSynthesiser::render(std::span<std::int16_t> out) {
+  if (unrounded_.size() < out.size()) unrounded_.resize(out.size());
+  const std::span<double> frames = std::span(unrounded_).first(out.size());
+  render(frames);
+  std::transform(frames.begin(), frames.end(), out.begin(), quantised);
+}
+
+void ToneSynthesiser::render(std::span<double> out) {
   if (!shape_.isPlain()) {
     renderShaped(out);
     return;
@@ -118,7 +126,7 @@ void ToneSynthesiser::render(std::span<std::int16_t> out) {
         quiet = static_cast<std::size_t>(std::min<std::int64_t>(
             static_cast<std::int64_t>(room), queue_.front().startFrame - rendered_));
       }
-      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(i), quiet, std::int16_t{0});
+      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(i), quiet, 0.0);
       i += quiet;
       rendered_ += static_cast<std::int64_t>(quiet);
       continue;
@@ -127,12 +135,12 @@ void ToneSynthesiser::render(std::span<std::int16_t> out) {
     const auto count = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(room), s.endFrame - rendered_));
     if (s.period == 0) {
-      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(i), count, std::int16_t{0});
+      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(i), count, 0.0);
     } else {
       const std::int64_t advance = kCyclesPerSecond % s.period;
       std::int64_t phase = s.phase;
       for (std::size_t k = 0; k < count; ++k) {
-        out[i + k] = 2 * phase < s.period ? kAmplitude : static_cast<std::int16_t>(-kAmplitude);
+        out[i + k] = 2 * phase < s.period ? kAmplitude : -kAmplitude;
         phase += advance;
         if (phase >= s.period) phase -= s.period;
       }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <span>
+#include <vector>
 
 #include "platform/tone_shape.h"
 
@@ -43,7 +44,10 @@ class ToneSynthesiser {
   // 1193180 / floor(1193180 / frequency) Hz that starts on its high half (a sine: at phase 0),
   // in the shape given at construction.
   std::int64_t enqueue(std::int16_t frequency, std::uint16_t steps);
-  // Renders the next out.size() frames; where no sound is queued they are silent.
+  // Renders the next out.size() frames, not yet rounded (a render stage quantises them); where
+  // no sound is queued they are silent.
+  void render(std::span<double> out);
+  // The same, quantised as the plain render stage does.
   void render(std::span<std::int16_t> out);
   // Drops every queued sound; rendering goes on in silence and the next sound begins a run.
   void clear();
@@ -53,6 +57,8 @@ class ToneSynthesiser {
 
   // The number of the next frame render() will produce.
   std::int64_t renderedFrames() const { return rendered_; }
+  // The frame at which the last queued sound starts.
+  std::int64_t queuedStart() const { return queuedStart_; }
   // The frame at which the last queued sound ends (at most renderedFrames() once it has been
   // rendered, or when nothing was ever queued).
   std::int64_t queuedEnd() const { return queuedEnd_; }
@@ -76,7 +82,7 @@ class ToneSynthesiser {
   };
 
   // Renders shaped tones, which overlap in their edges, frame by frame.
-  void renderShaped(std::span<std::int16_t> out);
+  void renderShaped(std::span<double> out);
   // One frame of a shaped tone at `frame`, advancing its phase.
   double shapedValue(Sound& s, std::int64_t frame) const;
 
@@ -87,7 +93,9 @@ class ToneSynthesiser {
   std::int64_t ringingEnd_ = 0;  // where the fall of the last shaped tone ends
   std::deque<Sound> queue_;
   std::int64_t rendered_ = 0;
+  std::int64_t queuedStart_ = 0;
   std::int64_t queuedEnd_ = 0;
+  std::vector<double> unrounded_;  // for render() into 16 bits
   bool inRun_ = false;
   std::int64_t runStartFrame_ = 0;
   std::int64_t runSteps_ = 0;
