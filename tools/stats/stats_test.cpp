@@ -72,7 +72,8 @@ TEST(CharacterStats, RanksByTheLowerBoundOfTheMissRate) {
   EXPECT_EQ(ranked[1].character, 'X');
   EXPECT_EQ(ranked[1].sent, 4);
   EXPECT_EQ(ranked[1].confusions.at('\0'), 2);  // dropped
-  EXPECT_EQ(stats.weakest(1), "B");
+  // Both miss about as often as the two together (22 in 64): neither is surely weaker.
+  EXPECT_EQ(stats.weakest(2), "");
   EXPECT_EQ(stats.answers, 64);
 }
 
