@@ -218,6 +218,32 @@ TEST(WeakPractice, WeightedSlotsCompleteTheLastRecordFromTheStart) {
                         "K1BX"}));
 }
 
+// Misses spread over every character: none is surely weaker, and no callsign is weighted.
+TEST(WeakPractice, MissesSpreadEvenlyWeightNoCallsign) {
+  ScratchFolder folder;
+  std::string text = historyPreamble();
+  for (int i = 0; i < 12; ++i) {
+    HistoryRow row;
+    row.sent = "K1BX";
+    row.typed = row.sent;
+    row.typed[static_cast<std::size_t>(i % 4)] = 'E';
+    row.errors = 1;
+    text += historyLine(row);
+  }
+  const std::string log = folder.write("history.tsv", text);
+  const std::string list = folder.write("list.txt", "DL1ABC\nK1BX\nOH2AA\nJA1ZLO\nW1AW\n");
+  const std::string out = folder.path("weak.ped");
+  Converted run = convert({"--weak-from", log, "-o", out, list});
+  ASSERT_EQ(run.status, kMkpedExitWritten) << run.messages;
+  EXPECT_NE(run.messages.find("no character is surely missed more often than all of them "
+                              "together (25.0%); every callsign once\n"),
+            std::string::npos)
+      << run.messages;
+  EXPECT_EQ(slotsOf(out),
+            (std::map<std::string, int>{
+                {"DL1ABC", 1}, {"K1BX", 1}, {"OH2AA", 1}, {"JA1ZLO", 1}, {"W1AW", 1}}));
+}
+
 TEST(WeakPractice, MissedCallsignsOnceEachWithoutInputs) {
   ScratchFolder folder;
   const std::string log = folder.write("history.tsv", history());
