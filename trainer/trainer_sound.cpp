@@ -12,6 +12,7 @@ TrainerSound::TrainerSound(const TrainerOptions& options, SystemClock& clock) {
       OpenedSound opened = openSoundDevice(options.device, clock, options.toneShape);
       device_ = std::move(opened.device);
       rate = opened.sampleRate;
+      whileStalled_ = std::move(opened.whileStalled);
     } catch (const SoundUnavailable& e) {
       failure_ = std::string("no usable sound device (") + e.what() +
                  ").\nPick another ALSA device with --device NAME, or train without sound "

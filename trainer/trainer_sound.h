@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,11 @@ class TrainerSound : private AttemptObserver {
   const std::string& failure() const { return failure_; }
   // The tone device the exercise is given: the recorder in front of the device, or the device.
   ToneDevice& heard() { return recorder_ ? static_cast<ToneDevice&>(*recorder_) : *device_; }
+  // Sets what the sound card's waits call while the sound they wait for does not move (see
+  // AlsaToneDevice::whileStalled); nothing without a sound card.
+  void whileStalled(std::function<void()> watch) {
+    if (whileStalled_) whileStalled_(std::move(watch));
+  }
   // Told of the attempts, for the labels of the recording; null when nothing is recorded.
   AttemptObserver* recording() { return recorder_ ? this : nullptr; }
   // Ends the recording (the last sound and the header); returns the recording's failure, ""
@@ -44,6 +50,7 @@ class TrainerSound : private AttemptObserver {
 
   std::string failure_;
   std::unique_ptr<ToneDevice> device_;
+  std::function<void(std::function<void()>)> whileStalled_;
   std::unique_ptr<SoundFileWriter> recordingFile_;
   std::unique_ptr<SessionRecorder> recorder_;
 };
