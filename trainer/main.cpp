@@ -92,11 +92,10 @@ int main(int argc, char** argv) {
                                  .hint = options.hint,
                                  .language = options.language,
                                  .timesKeysWhileSending = history.has_value()});
-    // Every attempt goes to the band, the recording's labels and the answer history; the
-    // sound is told first, so that the history's row has what the sending met.
-    if (sound && sound->observer()) exercise.observe(*sound->observer());
-    if (history) {
-      if (sound && options.band.on) history->setSendingMet([&] { return sound->sendingMet(); });
+    // Every attempt goes to the band, the recording's labels and the answer history.
+    if (sound) {
+      sound->attach(exercise, history ? &*history : nullptr);
+    } else if (history) {
       exercise.observe(*history);
     }
     try {

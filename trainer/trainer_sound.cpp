@@ -53,6 +53,15 @@ TrainerSound::TrainerSound(const TrainerOptions& options, SystemClock& clock)
   if (bandOn_) recorder_->setLabelConditions(bandConditionsText(options.band));
 }
 
+void TrainerSound::attach(Exercise& exercise, HistoryRecorder* history) {
+  // The sound first: the history's row reads what the sending met once the recorder has
+  // rendered it.
+  if (recorder_ || bandOn_) exercise.observe(*this);
+  if (!history) return;
+  if (bandOn_) history->setSendingMet([this] { return sendingMet(); });
+  exercise.observe(*history);
+}
+
 std::string TrainerSound::sendingMet() const {
   if (cardBand_) return cardBand_->sendingMet();
   if (recordingBand_) return recordingBand_->sendingMet();

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "exercise/attempt.h"
+#include "exercise/exercise.h"
+#include "exercise/history_recorder.h"
 #include "platform/linux/band.h"
 #include "platform/linux/render_stage.h"
 #include "platform/linux/session_recorder.h"
@@ -40,13 +42,13 @@ class TrainerSound : private AttemptObserver {
   const std::string& failure() const { return failure_; }
   // The tone device the exercise is given: the recorder in front of the device, or the device.
   ToneDevice& heard() { return recorder_ ? static_cast<ToneDevice&>(*recorder_) : *device_; }
-  // Told of the attempts, for the band's sendings and the recording's labels; null when
-  // nothing is recorded and there is no band. To be told before the answer history, which
-  // reads sendingMet() when an answer is marked.
-  AttemptObserver* observer() { return recorder_ || bandOn_ ? this : nullptr; }
-  // What the sending last answered met in the band, as the history's band column holds it:
-  // from the card's band, or without sound from the recording's; "-" when the band is
-  // rendered nowhere (no sound and no recording: nothing was heard, so nothing was met).
+  // Has `exercise` tell the sound of its attempts (for the band's sendings and the
+  // recording's labels) and then `history` (null for none), whose rows under band conditions
+  // get what each sending met: from the card's band, or without sound from the recording's;
+  // "-" when the band is rendered nowhere (no sound and no recording: nothing was heard, so
+  // nothing was met). Both must outlive the exercise's run.
+  void attach(Exercise& exercise, HistoryRecorder* history);
+  // What the sending last answered met in the band, as the history's band column holds it.
   std::string sendingMet() const;
   // Ends the recording (the last sound and the header); returns the recording's failure, ""
   // for none.
