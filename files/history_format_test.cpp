@@ -74,13 +74,14 @@ TEST(HistoryFormat, BandColumnComesWithItsOwnHeaderAndOlderRowsStillRead) {
   band.band = "g_min=-14.2,g_mean=-1.1,crash=2";
   HistoryRow nothingMet = sample();
   nothingMet.band = "";
-  const std::string olderFile = "# dovivod2 history v1\nsession\ttime\tlist\tmaxerr\tattempt\trep\t"
-                                "sent\ttyped\terrors\tfinal\tdot\tcpm\ttone\tpoints\trt_ms\t"
-                                "first_ms\topts\n" +
-                                historyLine(old);
+  const std::string olderFile =
+      "# dovivod2 history v1\nsession\ttime\tlist\tmaxerr\tattempt\trep\t"
+      "sent\ttyped\terrors\tfinal\tdot\tcpm\ttone\tpoints\trt_ms\t"
+      "first_ms\topts\n" +
+      historyLine(old);
   EXPECT_EQ(olderFile.substr(0, historyPreamble().size()), historyPreamble());
-  EXPECT_EQ(historyHeader(true), historyHeader(false).substr(0, historyHeader(false).size() - 1) +
-                                     "\tband\n");
+  EXPECT_EQ(historyHeader(true),
+            historyHeader(false).substr(0, historyHeader(false).size() - 1) + "\tband\n");
   std::vector<std::string> warnings;
   const auto rows = read(olderFile + historyHeader(true) + historyLine(band) +
                              historyLine(nothingMet) + historyHeader(false) + historyLine(old),
