@@ -63,8 +63,9 @@ met=$(echo "$rows" | awk -F'\t' '{ print $18 }')
 paste <(echo "$met") s.txt | while IFS=$'\t' read -r m start end text; do
   [[ "$text" == *" [band=3,snr=6,qsb=0.3,qrn=1,seed=123456789; $m]" ]] || fail "label: $text"
 done
-# The pause before the first callsign is recorded with its noise.
-awk -F'\t' 'NR == 1 { exit !($1 > 0.95 && $1 < 1.05) }' s.txt || fail "labels: $(cat s.txt)"
+# The pause before the first callsign (a second, to a tick of the 18.2 Hz clock) is recorded
+# with its noise.
+awk -F'\t' 'NR == 1 { exit !($1 > 0.9 && $1 < 1.1) }' s.txt || fail "labels: $(cat s.txt)"
 rms=$(sox s.wav -n trim 0 0.9 stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }')
 awk -v r="$rms" 'BEGIN { exit !(r > 0.02) }' || fail "no noise before the callsign: rms $rms"
 
