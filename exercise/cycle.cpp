@@ -87,8 +87,15 @@ void Exercise::answerMarked() {
 
 void Exercise::sendCallsign() {
   if (!options_.headCopy) {
-    keyer_.sendCallsign(attempt_.callsign, attempt_.tone, settings_.dotTicks,
-                        options_.farnsworthCpm);
+    try {
+      keyer_.sendCallsign(attempt_.callsign, attempt_.tone, settings_.dotTicks,
+                          options_.farnsworthCpm);
+    } catch (const LineInterrupted&) {
+      // A Ctrl+C the sound device took while its sound did not move: reported where the
+      // answer would have taken it.
+      clearAnswerField();
+      throw;
+    }
     return;
   }
   keyHold_.begin();

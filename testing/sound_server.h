@@ -117,6 +117,10 @@ class PrivateSoundServer {
 
   // Kills the server at once (SIGKILL), as a crash would.
   void kill() { run("kill " + folder_.path("server")); }
+  // Stops the server's processes (SIGSTOP) as a hung server, and lets them go on; a server
+  // still frozen at the end is let go on before it is stopped.
+  void freeze() { run("freeze " + folder_.path("server")); }
+  void thaw() { run("thaw " + folder_.path("server")); }
   // Kills the server and starts a new one in its place (same socket, same sink); false
   // when it did not come up.
   bool restart() {

@@ -8,6 +8,8 @@
 #                                             "long": at the server's default latency
 #   sound_server.sh stop-recorder DIR          stops the recorder (SIGINT), by its process id
 #   sound_server.sh kill DIR                   kills the server at once (SIGKILL)
+#   sound_server.sh freeze DIR | thaw DIR      stops the server's processes (SIGSTOP), as a
+#                                             hung server, and lets them go on (SIGCONT)
 #   sound_server.sh stop DIR                   stops the recorder and the server, each by
 #                                             its process id
 # start exits 77 with the reason on stdout when the server or its ALSA plug-in is missing.
@@ -125,8 +127,15 @@ kill_server() {
   return 0
 }
 
+signal_server() {
+  # shellcheck disable=SC2046
+  [ -f "$dir/server.pids" ] && kill "-$1" $(cat "$dir/server.pids") 2>/dev/null
+  true
+}
+
 stop() {
   stop_recorder
+  signal_server CONT  # a frozen server cannot take its TERM
   if [ -f "$dir/server.pids" ]; then
     local pids
     pids=$(cat "$dir/server.pids")
@@ -147,6 +156,8 @@ case $command in
   start) mkdir -p "$dir"; "start_$kind" ;;
   record) dir=$2; record "$2" "$3" "${4:-short}" ;;
   stop-recorder) dir=$2; stop_recorder ;;
+  freeze) dir=$2; signal_server STOP ;;
+  thaw) dir=$2; signal_server CONT ;;
   kill) dir=$2; kill_server ;;
   stop) dir=$2; stop ;;
   *) echo "usage: $0 start pulse|pipewire DIR | record DIR FILE | stop DIR" >&2; exit 2 ;;

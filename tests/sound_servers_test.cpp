@@ -3,6 +3,7 @@
 // element against the step grid, the real binary driven in a terminal.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "platform/linux/band.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/silent_tone_device.h"
+#include "platform/linux/sound.h"
 #include "platform/sim/sim_platform.h"
 #include "testing/heard_morse.h"
 #include "testing/scratch_folder.h"
@@ -481,6 +483,234 @@ TEST(SoundServer, APrivateServerLeavesTheUsersHomeAlone) {
   }
   if (saved) ::setenv("HOME", savedHome.c_str(), 1);
   EXPECT_EQ(home.names(), std::vector<std::string>{});
+}
+
+// A server that stops consuming (SIGSTOP: hung, or stopped by a debugger) for five seconds
+// while a callsign plays: the stream that does not move is opened again once the server
+// answers, and what it held unheard is played, so that every tone is heard whole, in order;
+// the device does not give up. PulseAudio's monitor may hear a piece of the element that
+// follows the freeze twice, as its sink renders it before the new stream's rewind and again
+// after: one such piece, shorter than the tone it comes before, is let through.
+class FrozenServer : public testing::TestWithParam<Kind> {};
+
+TEST_P(FrozenServer, FiveSecondsWhileSendingLoseNothing) {
+  START_SERVER(server, GetParam());
+  server.becomeClient();
+  server.startRecording();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const float dotTicks = 1.0f;  // 109 CPM: OK1RR lasts about 3.5 s
+  const std::vector<std::string> callsigns = {"OK1RR", "DL9XYZ"};
+  bool lost = false;
+  std::thread freezer([&server] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // into the first callsign
+    server.freeze();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    server.thaw();
+  });
+  try {
+    LinuxClock clock;
+    OpenedSound opened = openSoundDevice(server.alsaDevice(), clock);
+    SimScreen screen(clock);
+    ToneOutput tones{*opened.device, screen};
+    MorseTable table;
+    table.load();
+    for (const std::string& callsign : callsigns) {
+      Keyer{table, tones}.sendCallsign(callsign, 750, dotTicks);
+      tones.beep();
+    }
+  } catch (const ToneDeviceLost&) {
+    lost = true;
+  }
+  freezer.join();
+  EXPECT_FALSE(lost) << "the device gave up";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<std::int16_t> samples = server.stopRecording();
+  std::vector<std::int64_t> heard;  // tone lengths, in frames
+  for (const HeardCallsign& c : heardCallsigns(samples, kRate * 6 / 10))
+    for (const ToneSpan& t : c.tones) heard.push_back(t.end - t.start);
+  std::vector<std::int64_t> queued;
+  for (const std::string& callsign : callsigns)
+    for (const ToneSpan& t : gridTones(sendingOf(callsign, dotTicks), kRate))
+      queued.push_back(t.end - t.start);
+  std::string lengths;
+  for (std::int64_t length : heard) lengths += " " + std::to_string(length);
+  std::size_t next = 0;
+  int pieces = 0;
+  for (std::int64_t length : heard) {
+    if (next < queued.size() && std::llabs(length - queued[next]) <= 2) {
+      ++next;
+    } else if (next < queued.size() && length < queued[next]) {
+      ++pieces;
+    } else {
+      ADD_FAILURE() << "a tone of " << length << " frames where " << queued.size() - next
+                    << " were still to come; heard:" << lengths;
+      break;
+    }
+  }
+  EXPECT_EQ(next, queued.size()) << "tones heard whole of those queued; heard:" << lengths;
+  EXPECT_LE(pieces, 1) << "heard:" << lengths;
+}
+
+// A server frozen for good while a callsign plays: Ctrl+C is answered at once, the
+// exercise ending as an interrupt does (status 130, the report in the answer field).
+TEST_P(FrozenServer, CtrlCDuringTheFreezeInterruptsWithinASecond) {
+  START_SERVER(server, GetParam());
+  ScratchFolder run("sound-frozen");
+  run.write("calls.ped", callsignFile());
+  TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
+                   " " + shellQuoted(DOVIVOD2_BINARY) + " --device " + server.alsaDevice() +
+                   " calls.ped,0; echo $? > status; echo " + kEnded + "; exec sleep 600");
+  startSending(tmux, "60");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // into the Morse
+  server.freeze();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  tmux.sendKey("C-c");
+  const double pressed = PrivateSoundServer::steadySeconds();
+  ASSERT_TRUE(tmux.waitForText("*Interruzione*", 10)) << tmux.screen();
+  const double answered = PrivateSoundServer::steadySeconds() - pressed;
+  std::printf("%s frozen: Ctrl+C answered in %.0f ms\n", server.name(), answered * 1000);
+  EXPECT_LT(answered, 1.0);
+  EXPECT_EQ(tmux.lines()[10].substr(0, 28), std::string(14, ' ') + "*Interruzione*");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the key held down
+  tmux.sendKey("x");
+  ASSERT_TRUE(tmux.waitForLine(kEnded, 10)) << tmux.screen();
+  EXPECT_EQ(run.read("status"), "130\n");
+  EXPECT_EQ(tmux.paneFormat("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1");
+}
+
+// A server frozen for good (the freeze lasts until the trainer has ended: nothing after the
+// device's bound depends on it): the exercise ends with the message, the settings kept as a
+// stop with "n" keeps them, as when the server goes away.
+TEST_P(FrozenServer, FrozenForGoodEndsWithTheMessageAndSaves) {
+  START_SERVER(server, GetParam());
+  ScratchFolder run("sound-frozen");
+  run.write("calls.ped", callsignFile());
+  TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
+                   " " + shellQuoted(DOVIVOD2_BINARY) + " --device " + server.alsaDevice() +
+                   " calls.ped,0; echo $? > status; echo " + kEnded + "; exec sleep 600");
+  startSending(tmux, "60");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // into the Morse
+  server.freeze();
+  const double frozen = PrivateSoundServer::steadySeconds();
+  ASSERT_TRUE(tmux.waitForLine(kEnded, 20)) << tmux.screen();
+  std::printf("%s frozen: the exercise ended %.1f s into the freeze\n", server.name(),
+              PrivateSoundServer::steadySeconds() - frozen);
+  EXPECT_TRUE(tmux.waitForText("Suono perso")) << tmux.screen();
+  EXPECT_EQ(run.read("status"), "1\n");
+  EXPECT_EQ(tmux.paneFormat("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1");
+  EXPECT_EQ(run.read("zovuvad0.cfg").substr(14, 14).find("1.82"), 1u) << run.read("zovuvad0.cfg");
+}
+
+// "n" at the prompt after an attempt, the server frozen as the closing silence plays: the
+// trainer stops at once and saves, whatever the stream's drop waits for.
+TEST_P(FrozenServer, NAtThePromptStopsAndSaves) {
+  START_SERVER(server, GetParam());
+  ScratchFolder run("sound-frozen");
+  run.write("calls.ped", callsignFile());
+  TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
+                   " " + shellQuoted(DOVIVOD2_BINARY) + " --device " + server.alsaDevice() +
+                   " calls.ped,0; echo $? > status; echo " + kEnded + "; exec sleep 600");
+  startSending(tmux, "60");
+  ASSERT_TRUE(TmuxSession::waitUntil(
+      [&] { return tmux.paneFormat("#{cursor_y},#{cursor_x}") == "10,14"; }, 30))
+      << tmux.screen();
+  tmux.sendKey("X");
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("Tentativi=  1 ", 30)) << tmux.screen();
+  server.freeze();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  tmux.sendKey("n");
+  const double pressed = PrivateSoundServer::steadySeconds();
+  ASSERT_TRUE(tmux.waitForLine(kEnded, 20)) << tmux.screen();
+  const double ended = PrivateSoundServer::steadySeconds() - pressed;
+  std::printf("%s frozen: \"n\" ended the trainer in %.0f ms\n", server.name(), ended * 1000);
+  EXPECT_LT(ended, 1.5);
+  EXPECT_EQ(run.read("status"), "0\n");
+  EXPECT_EQ(tmux.paneFormat("#{alternate_on}"), "0");
+  // The attempt's slower speed (one wrong answer) is saved.
+  EXPECT_EQ(run.read("zovuvad0.cfg").substr(14, 14).find("1.83"), 1u) << run.read("zovuvad0.cfg");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FrozenServer, testing::Values(Kind::kPulse, Kind::kPipeWire),
+                         [](const auto& test) {
+                           return std::string(test.param == Kind::kPulse ? "Pulse" : "PipeWire");
+                         });
+
+// ALSA's file device writing into a named pipe whose reader dies while a callsign plays,
+// at the answer, or between callsigns. The device may take the sound for its null output
+// alone, and the trainer goes on; or its next write fails, and the device, opened again,
+// blocks in open() until the pipe has a reader: then the exercise ends with the message
+// within two seconds of the wait on the sound, and saves. Never a hang.
+TEST(SoundDevice, PipeReaderKilledAnywhereNeverHangsTheTrainer) {
+  for (const std::string moment : {"sending", "answer", "between"}) {
+    SCOPED_TRACE(moment);
+    ScratchFolder run("sound-pipe");
+    run.write("calls.ped", callsignFile());
+    ASSERT_EQ(::mkfifo(run.path("capture.fifo").c_str(), 0600), 0);
+    run.write("alsa.conf", "pcm.!default { type file; slave.pcm { type null } file \"" +
+                               run.path("capture.fifo") + "\" format \"raw\" }\n");
+    TmuxSession tmux("cd " + shellQuoted(run.folder().string()) +
+                     " && { cat capture.fifo >/dev/null & echo $! > reader.pid; } && "
+                     "ALSA_CONFIG_PATH=alsa.conf DOVIVOD2_SOUND_TRACE=trace.txt " +
+                     shellQuoted(DOVIVOD2_BINARY) + " calls.ped,0; echo $? > status; echo " +
+                     kEnded + "; exec sleep 600");
+    auto killReader = [&] {
+      ASSERT_EQ(std::system(("kill " + run.read("reader.pid")).c_str()), 0);
+    };
+    auto lost = [&] { return tmux.screen().find("Suono perso") != std::string::npos; };
+    // The answer field open, or the message; false when neither came.
+    auto answerOrLost = [&] {
+      return TmuxSession::waitUntil(
+          [&] { return tmux.paneFormat("#{cursor_y},#{cursor_x}") == "10,14" || lost(); }, 30);
+    };
+    int answered = 0;
+    auto answer = [&] {
+      tmux.sendKey("X");
+      tmux.sendKey("Enter");
+      ++answered;
+      const std::string attempts = "Tentativi=  " + std::to_string(answered) + " ";
+      return TmuxSession::waitUntil(
+          [&] { return tmux.screen().find(attempts) != std::string::npos || lost(); }, 30);
+    };
+    startSending(tmux, "120");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // into the Morse
+    if (moment == "sending") killReader();
+    ASSERT_TRUE(answerOrLost()) << tmux.screen();
+    if (moment == "answer") killReader();
+    if (!lost()) {
+      ASSERT_TRUE(answer()) << tmux.screen();
+    }
+    if (moment == "between") killReader();
+    double waited = PrivateSoundServer::steadySeconds();
+    if (!lost()) {
+      tmux.sendKey("Enter");  // the next callsign
+      waited = PrivateSoundServer::steadySeconds();
+      ASSERT_TRUE(answerOrLost()) << tmux.screen();
+    }
+    if (lost()) {
+      const double after = PrivateSoundServer::steadySeconds() - waited;
+      std::printf("%s: the reader killed, the message %.1f s after the next wait on the sound\n",
+                  moment.c_str(), after);
+      EXPECT_LT(after, 3.5);  // the second's pause before a callsign, and two seconds
+      ASSERT_TRUE(tmux.waitForLine(kEnded, 10)) << tmux.screen();
+      EXPECT_EQ(run.read("status"), "1\n");
+    } else {
+      std::printf("%s: the reader killed, the trainer goes on\n", moment.c_str());
+      ASSERT_TRUE(answer()) << tmux.screen();
+      tmux.sendKey("n");
+      ASSERT_TRUE(tmux.waitForLine(kEnded, 10)) << tmux.screen();
+      EXPECT_EQ(run.read("status"), "0\n");
+    }
+    EXPECT_EQ(tmux.paneFormat("#{alternate_on}"), "0");
+    EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1");
+    // From 120 CPM (0.91 dot), 0.01 slower for each wrong answer: saved as it stood.
+    char speed[8];
+    std::snprintf(speed, sizeof speed, "%.2f", 0.91 + 0.01 * answered);
+    EXPECT_EQ(run.read("zovuvad0.cfg").substr(14, 14).find(speed + 1), 1u)
+        << speed + 1 << " in " << run.read("zovuvad0.cfg") << run.read("trace.txt");
+  }
 }
 
 TEST(SoundServer, NoServerRunningGivesAMessageAtOnce) {

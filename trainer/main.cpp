@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "console/line_editor.h"
 #include "exercise/exercise.h"
 #include "exercise/history_recorder.h"
 #include "files/history_format.h"
@@ -82,6 +84,20 @@ int main(int argc, char** argv) {
   int status = kExitError;
   try {
     LinuxTerminal terminal(clock);
+    // A sound that stopped moving holds no Ctrl+C back: it interrupts as it would once the
+    // sound had gone on.
+    struct StallWatch {
+      std::optional<TrainerSound>& sound;
+      ~StallWatch() {
+        if (sound) sound->whileStalled(nullptr);
+      }
+    } stallWatch{sound};
+    if (sound)
+      sound->whileStalled([&terminal] {
+        if (terminal.keyWaiting(
+                [](const KeyPress& k) { return editKeyOf(k) == EditKey::Interrupt; }))
+          throw LineInterrupted{};
+      });
     PosixFileSystem files;
     ProcessInfo process{options.arguments, ::isatty(0) && ::isatty(1)};
     Platform platform{terminal, terminal, sound ? sound->heard() : silence, clock, files, process};

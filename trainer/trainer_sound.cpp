@@ -19,6 +19,7 @@ TrainerSound::TrainerSound(const TrainerOptions& options, SystemClock& clock)
       device_ = std::move(opened.device);
       cardCues_ = opened.cues;
       rate = opened.sampleRate;
+      whileStalled_ = std::move(opened.whileStalled);
     } catch (const SoundUnavailable& e) {
       failure_ = std::string("no usable sound device (") + e.what() +
                  ").\nPick another ALSA device with --device NAME, or train without sound "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,11 @@ class TrainerSound : private AttemptObserver {
   void attach(Exercise& exercise, HistoryRecorder* history);
   // What the sending last answered met in the band, as the history's band column holds it.
   std::string sendingMet() const;
+  // Sets what the sound card's waits call while the sound they wait for does not move (see
+  // AlsaToneDevice::whileStalled); nothing without a sound card.
+  void whileStalled(std::function<void()> watch) {
+    if (whileStalled_) whileStalled_(std::move(watch));
+  }
   // Ends the recording (the last sound and the header); returns the recording's failure, ""
   // for none.
   std::string finishRecording();
@@ -67,6 +73,7 @@ class TrainerSound : private AttemptObserver {
   std::unique_ptr<Band> recordingBand_;
   std::unique_ptr<ToneDevice> device_;
   SendingCues* cardCues_ = nullptr;  // the device's, with sound
+  std::function<void(std::function<void()>)> whileStalled_;
   std::unique_ptr<SoundFileWriter> recordingFile_;
   std::unique_ptr<SessionRecorder> recorder_;
 };

@@ -29,6 +29,16 @@ void silenceAlsaMessages() {
 constexpr unsigned kPadAheadMs = 20;
 constexpr unsigned kFedAheadMs = 100;
 
+// How long the main thread waits for a drop before it goes on without it (the audio thread
+// drops the stream when it can), and how long sound that does not move holds a wait before
+// the stall watch is called: past any hiccup, short of the second a key may take. (The pulse
+// plug-in at a long latency shows no movement for the first 1.8 s of a stream: a Ctrl+C then
+// interrupts there, not once the callsign has been sent.)
+constexpr Cycles kDropWithin = kCyclesPerSecond * 3 / 10;
+constexpr Cycles kWatchAfter = kCyclesPerSecond / 2;
+// How long the opening of a broken stream may take before the device is given up.
+constexpr Cycles kBrokenWithin = 2 * kCyclesPerSecond;
+
 }  // namespace
 
 AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape,
@@ -59,14 +69,33 @@ AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock
   });
 }
 
-AlsaToneDevice::~AlsaToneDevice() {
+AlsaToneDevice::~AlsaToneDevice() { close(-1); }
+
+bool AlsaToneDevice::close(Cycles within) {
+  if (!thread_.joinable()) return true;
   {
     MutexLock lock(mutex_);
     quit_ = true;
+    halt_ = true;
     synth_.clear();
+    audioWake_.notify_all();
+    const Cycles deadline = clock_.now() + within;
+    while (!finished_) {
+      if (within < 0) {
+        mutex_.wait(mainWake_);
+        continue;
+      }
+      const Cycles now = clock_.now();
+      if (now >= deadline) break;
+      sleepFor(mainWake_, deadline - now);
+    }
+    if (!finished_) {
+      thread_.detach();
+      return false;
+    }
   }
-  audioWake_.notify_all();
   thread_.join();
+  return true;
 }
 
 void AlsaToneDevice::sleepFor(std::condition_variable& wake, Cycles wait) {
@@ -99,6 +128,26 @@ void AlsaToneDevice::raiseIfLost() {
   }
 }
 
+void AlsaToneDevice::watchStall() {
+  const Cycles now = clock_.now();
+  // A broken stream is opened again within about a second, unless the open itself blocks
+  // (ALSA's file device opening a pipe that has no reader).
+  if (pacer_.givenUp(now) || (reopeningSince_ >= 0 && now - reopeningSince_ >= kBrokenWithin)) {
+    giveUp();
+    return;
+  }
+  if (!stallWatch_ || pacer_.stalledFor(now) < kWatchAfter) return;
+  mutex_.unlock();
+  try {
+    stallWatch_();
+  } catch (...) {
+    mutex_.lock();
+    waiting_ = Wait::kNothing;
+    throw;
+  }
+  mutex_.lock();
+}
+
 void AlsaToneDevice::waitForRoom() {
   MutexLock lock(mutex_);
   raiseIfLost();
@@ -109,6 +158,7 @@ void AlsaToneDevice::waitForRoom() {
   waiting_ = Wait::kRoom;
   while (!pacer_.mayQueue(gate, clock_.now())) {
     sleepFor(mainWake_, pacer_.roomWait(gate, clock_.now()));
+    watchStall();
     raiseIfLost();
   }
   waiting_ = Wait::kNothing;
@@ -119,7 +169,7 @@ void AlsaToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
     MutexLock lock(mutex_);
     raiseIfLost();
     const std::int64_t end = synth_.enqueue(frequency, steps);
-    pacer_.queued(end);
+    pacer_.queued(end, clock_.now());
     stage_.queued(synth_.queuedStart(), end, frequency);
   }
   audioWake_.notify_all();
@@ -144,6 +194,7 @@ void AlsaToneDevice::waitIdle() {
   waiting_ = Wait::kIdle;
   while (!pacer_.idle(clock_.now())) {
     sleepFor(mainWake_, pacer_.idleWait(clock_.now()));
+    watchStall();
     raiseIfLost();
   }
   waiting_ = Wait::kNothing;
@@ -158,7 +209,10 @@ void AlsaToneDevice::stopAll() {
   dropRequested_ = true;
   waiting_ = Wait::kDrop;
   audioWake_.notify_all();
-  while (dropRequested_ && !lost_) mutex_.wait(mainWake_);
+  // An audio thread held up in the sound library drops the stream once it is back.
+  const Cycles deadline = clock_.now() + kDropWithin;
+  for (Cycles now = clock_.now(); dropRequested_ && !lost_ && now < deadline; now = clock_.now())
+    sleepFor(mainWake_, deadline - now);
   waiting_ = Wait::kNothing;
 }
 
@@ -167,6 +221,7 @@ void AlsaToneDevice::giveUp() {
       "the sound device \"" + deviceName_ + "\" stopped working and could not be opened again";
   trace_.note("given up: %s", lostReason_.c_str());
   lost_ = true;
+  halt_ = true;
   synth_.clear();
   pacer_.cleared();
   stage_.cleared();
@@ -177,13 +232,25 @@ void AlsaToneDevice::giveUp() {
 }
 
 bool AlsaToneDevice::reopen(std::int64_t from, std::int64_t to) {
-  return stream_.reopen(from, to, quit_, clock_);
+  return stream_.reopen(from, to, halt_, clock_);
+}
+
+bool AlsaToneDevice::reopenBroken(std::int64_t from, std::int64_t to) {
+  {
+    MutexLock lock(mutex_);
+    reopeningSince_ = clock_.now();
+  }
+  const bool ok = reopen(from, to);
+  MutexLock lock(mutex_);
+  reopeningSince_ = -1;
+  return ok;
 }
 
 void AlsaToneDevice::stopStream() {
   mutex_.unlock();
   stream_.drop();
   mutex_.lock();
+  if (lost_) return;
   streamActive_ = false;
   pacer_.stopped(clock_.now());
 }
@@ -199,13 +266,31 @@ std::optional<std::int64_t> AlsaToneDevice::measure(std::int64_t heardBefore) {
   StreamReport report;
   mutex_.unlock();
   bool ok = stream_.measure(report);
-  if (!ok && reopen(heardBefore, writtenBefore)) ok = stream_.measure(report);
+  if (!ok && reopenBroken(heardBefore, writtenBefore)) ok = stream_.measure(report);
   mutex_.lock();
+  if (lost_) return std::nullopt;  // given up meanwhile by the main thread
   if (!ok) {
     giveUp();
     return std::nullopt;
   }
-  const std::int64_t room = pacer_.measured(report, clock_.now());
+  std::int64_t room = pacer_.measured(report, clock_.now());
+  if (pacer_.lost(clock_.now())) {
+    // Sound held and not moving: the server stopped consuming. What it holds from the last
+    // heard position on is written again into a stream opened anew.
+    const std::int64_t heard = pacer_.heardAtLeast();
+    trace_.note("no progress for %lld ms while holding sound",
+                static_cast<long long>(pacer_.stalledFor(clock_.now()) * 1000 / kCyclesPerSecond));
+    mutex_.unlock();
+    ok = reopen(heard, writtenBefore) && stream_.measure(report);
+    mutex_.lock();
+    if (lost_) return std::nullopt;
+    if (!ok) {
+      giveUp();
+      return std::nullopt;
+    }
+    pacer_.reopened(clock_.now());
+    room = pacer_.measured(report, clock_.now());
+  }
   wakeMainIfDone();
   return room;
 }
@@ -224,9 +309,10 @@ void AlsaToneDevice::writeBlock(Block& block, std::int64_t frames, std::int64_t 
   synth_.render(wanted);
   mutex_.unlock();
   stage_.process(wanted, out, first);
-  bool ok = stream_.write(out.data(), frames, first, quit_);
-  if (!ok) ok = reopen(heardBefore, first + frames);
+  bool ok = stream_.write(out.data(), frames, first, halt_);
+  if (!ok) ok = reopenBroken(heardBefore, first + frames);
   mutex_.lock();
+  if (lost_) return;  // given up meanwhile by the main thread
   if (!ok) {
     giveUp();
     return;
@@ -322,4 +408,11 @@ void AlsaToneDevice::run() {
         break;
     }
   }
+  // Closed here, not by the main thread: closing drops what the stream holds, which the
+  // plug-ins do by asking their server and waiting for its answer.
+  mutex_.unlock();
+  stream_.close();
+  mutex_.lock();
+  finished_ = true;
+  mainWake_.notify_all();
 }

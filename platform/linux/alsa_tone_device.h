@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -36,7 +37,15 @@
 // A stream that breaks (an error snd_pcm_recover cannot mend, as when a sound server drops
 // its client) is closed and opened again, and what it held unheard is written again, so the
 // queued sounds keep their timing. When the device cannot be opened again within about a
-// second, the device gives up: the waiting operations raise ToneDeviceLost.
+// second (two at most, an open that blocks included), the device gives up: the waiting
+// operations raise ToneDeviceLost.
+//
+// A stream that holds sound but has not moved for two seconds (a sound server that stopped
+// consuming: frozen, or hung) is taken for lost and opened again the same way. The main
+// thread never waits on the audio thread without a bound, which may be held up inside the
+// sound library (the plug-ins wait for their server's answers, ALSA's file device blocks in
+// open() on a pipe without a reader): once the sound has not moved for eight seconds its
+// waits give up the device on their own, and stopAll and close wait a fraction of a second.
 //
 // A stage that makes sound of its own (the band) keeps the stream playing until its sound has
 // been heard: from the pause before a callsign, as the device is told of it, to the stage's end
@@ -48,7 +57,8 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   // in `shape`, through `stage` (told the stream's rate once it is open).
   AlsaToneDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape = {},
                  RenderStage& stage = plainRender());
-  // Drops whatever is queued or buffered, stops the audio thread and closes the device.
+  // Drops whatever is queued or buffered, stops the audio thread and closes the device,
+  // waiting for the thread however long it takes (see close).
   ~AlsaToneDevice() override;
   AlsaToneDevice(const AlsaToneDevice&) = delete;
   AlsaToneDevice& operator=(const AlsaToneDevice&) = delete;
@@ -62,6 +72,16 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   // stage is told (see RenderStage), and a stage that sounds in the pause starts the stream.
   void sendingComes(int attempt, int rep, double pitchHz = 0) override;
   void sendingAnswered() override;
+
+  // Stops the audio thread, which drops what is buffered and closes the stream, waiting at
+  // most `within` for it (no bound when negative). False when the thread did not end in
+  // time, held up in the sound library: it is then left to run on its own, and the device
+  // must be left alive to the end of the program (it still uses it).
+  bool close(Cycles within);
+  // Sets what the main thread's waits call while the sound they wait for has not moved for
+  // half a second: every tenth of a second or so, until it moves or the device gives up.
+  // It may raise, to end the wait (the keyboard's check for Ctrl+C). Empty: nothing.
+  void whileStalled(std::function<void()> watch) { stallWatch_ = std::move(watch); }
 
   unsigned sampleRate() const { return rate_; }
   // The stream's period and buffer, in frames, as the device granted them when opened.
@@ -83,12 +103,16 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   void wakeMainIfDone() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Raises ToneDeviceLost once the device has given up.
   void raiseIfLost() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // In a wait of the main thread: gives the device up once its sound has not moved for too
+  // long, and calls the stall watch while it has not moved for a while.
+  void watchStall() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Sleeps on `wake` for `wait` cycles at most.
   void sleepFor(std::condition_variable& wake, Cycles wait) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
   // The audio thread. Its steps hold the mutex except while they call the stream.
   void run() LOCKS_EXCLUDED(mutex_);
-  // Asks the stream what it can take; nothing once the device has given up.
+  // Asks the stream what it can take, opening it again when it broke or stopped moving;
+  // nothing once the device has given up.
   std::optional<std::int64_t> measure(std::int64_t heardBefore) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Renders `frames`, passes them through the stage and writes them into `room`.
   void writeBlock(Block& block, std::int64_t frames, std::int64_t room, std::int64_t heardBefore)
@@ -103,6 +127,8 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   void awaitRoom() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Opens a broken stream again and writes again the frames from `from` to `to`.
   bool reopen(std::int64_t from, std::int64_t to) LOCKS_EXCLUDED(mutex_);
+  // The same for a stream that failed, telling the main thread's waits how long it takes.
+  bool reopenBroken(std::int64_t from, std::int64_t to) LOCKS_EXCLUDED(mutex_);
   // Gives up the device for good and wakes the main thread.
   void giveUp() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
@@ -125,12 +151,17 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   bool lost_ GUARDED_BY(mutex_) = false;               // the device is given up
   std::string lostReason_ GUARDED_BY(mutex_);
   bool dropRequested_ GUARDED_BY(mutex_) = false;
+  bool finished_ GUARDED_BY(mutex_) = false;  // the audio thread has closed the stream and ends
+  Cycles reopeningSince_ GUARDED_BY(mutex_) = -1;  // a failed stream is being opened again
   Wait waiting_ GUARDED_BY(mutex_) = Wait::kNothing;
   // The end of the sound that the wait for room is about.
   std::int64_t roomGate_ GUARDED_BY(mutex_) = -1;
   // When the stage's padding began (-1 while the pacer writes) and the frames written then.
   Cycles stagePadAt_ GUARDED_BY(mutex_) = -1;
   std::int64_t stagePadFrom_ GUARDED_BY(mutex_) = 0;
+  std::function<void()> stallWatch_;  // main thread only
   std::atomic<bool> quit_{false};
+  // The audio thread is to stop trying: quit, or the device given up by the main thread.
+  std::atomic<bool> halt_{false};
   std::thread thread_;
 };

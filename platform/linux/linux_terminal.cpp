@@ -437,6 +437,13 @@ void LinuxTerminal::setCursorShape(CursorShape shape) {
 
 void LinuxTerminal::ringBell() { beep(); }
 
+bool LinuxTerminal::keyWaiting(const std::function<bool(const KeyPress&)>& which) {
+  readInput();
+  for (const KeyPress& key : queue_)
+    if (which(key)) return true;
+  return false;
+}
+
 void LinuxTerminal::readInput() {
   // Bytes, not get_wch's characters: get_wch loses the bytes after one that is no UTF-8.
   int value;

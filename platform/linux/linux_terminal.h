@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "platform/keyboard.h"
@@ -62,6 +63,9 @@ class LinuxTerminal : public Screen, public Keyboard {
   bool waitForNewKey(Cycles deadline) override;
   void discardWaiting() override;
   void noteArrivals() override { readInput(); }
+  // Reads what was typed and tells whether a key `which` takes is among the keys waiting,
+  // leaving them waiting. For a wait that is not the keyboard's (a sound that does not move).
+  bool keyWaiting(const std::function<bool(const KeyPress&)>& which);
   // When the program first read the key last taken from the terminal.
   std::optional<Cycles> lastTakenArrival() const override { return lastTakenArrival_; }
 

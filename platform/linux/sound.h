@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,9 @@ struct OpenedSound {
   std::unique_ptr<ToneDevice> device;
   unsigned sampleRate = 0;
   SendingCues* cues = nullptr;  // the device's
+  // Sets what the device's waits call while the sound they wait for does not move (see
+  // AlsaToneDevice::whileStalled); empty to call nothing.
+  std::function<void(std::function<void()>)> whileStalled;
 };
 
 // Opens the ALSA playback device `deviceName` ("default" unless the user picks another) as
@@ -29,7 +33,9 @@ struct OpenedSound {
 // the first call into the library, so nothing of it reaches the terminal. Raises
 // SoundUnavailable when the device cannot be opened or set up for 16-bit mono playback.
 // The device is for the main thread; it plays on a thread of its own, and closing it
-// (destroying it) silences it at once. Its tones sound in `shape`, through `stage` (the band,
-// which must outlive the device).
+// (destroying it) silences it at once. Destroying it waits half a second at most: a thread
+// held up in the sound library (a frozen sound server) is left to the end of the program,
+// with what it uses. Its tones sound in `shape`, through `stage` (the band, which must
+// outlive the device).
 OpenedSound openSoundDevice(const std::string& deviceName, SystemClock& clock, ToneShape shape = {},
                             RenderStage& stage = plainRender());

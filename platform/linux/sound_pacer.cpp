@@ -15,7 +15,15 @@ constexpr Cycles kRoomKnownFor = kCyclesPerSecond / 200;
 
 }  // namespace
 
-SoundPacer::SoundPacer(const PaceFrames& frames, Cycles now) : frames_(frames), reportedAt_(now) {}
+SoundPacer::SoundPacer(const PaceFrames& frames, Cycles now)
+    : frames_(frames), reportedAt_(now), progressAt_(now) {}
+
+void SoundPacer::queued(std::int64_t end, Cycles now) {
+  // Sound queued on a stream that held none the program waits for: the wait for it to move
+  // begins now, not at the last report.
+  if (!holding()) progressAt_ = now;
+  schedule_.queued(end);
+}
 
 Cycles SoundPacer::framesToCycles(std::int64_t frames) const {
   return frames * kCyclesPerSecond / frames_.rate;
@@ -68,8 +76,33 @@ Cycles SoundPacer::idleWait(Cycles now) const {
   return programWait(framesToCycles(schedule_.lastEnd() - heardFrame(now)));
 }
 
+Cycles SoundPacer::stalledFor(Cycles now) const {
+  return holding() ? std::max<Cycles>(0, now - progressAt_) : 0;
+}
+
+bool SoundPacer::lost(Cycles now) const {
+  const Cycles since = reopenedAt_ > progressAt_ ? reopenedAt_ : progressAt_;
+  return holding() && now - since >= kLostAfter + (moved_ ? 0 : kFirstMoveGrace);
+}
+
+bool SoundPacer::givenUp(Cycles now) const { return stalledFor(now) >= kLostAfter + kReopenWithin; }
+
+void SoundPacer::reopened(Cycles now) {
+  reopenedAt_ = now;
+  moved_ = false;
+  progressFrame_ = -1;  // the stream opened again tells its own position from the replay on
+}
+
 void SoundPacer::report(std::int64_t pending, bool running, bool delayKnown, Cycles now) {
   pending_ = std::clamp<std::int64_t>(pending, 0, written_);
+  const std::int64_t heard = written_ - pending_;
+  if (progressFrame_ < 0) {
+    progressFrame_ = heard;
+  } else if (heard > progressFrame_ || !holding()) {
+    moved_ = moved_ || heard > progressFrame_;
+    progressFrame_ = heard;
+    progressAt_ = now;
+  }
   running_ = running;
   delayKnown_ = running && delayKnown;
   if (!running) startedAt_ = -1;
@@ -96,6 +129,7 @@ std::int64_t SoundPacer::measured(const StreamReport& stream, Cycles now) {
   const bool delayKnown = stream.running && stream.delay.value_or(0) > 0;
   if (delayKnown) pending = std::max(held - frames_.period, *stream.delay);
   report(pending, stream.running, delayKnown, now);
+  if (delayKnown) timedHeard_ = std::max(timedHeard_, written_ - pending_);
   return room;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -55,8 +56,8 @@ class SoundPacer {
   Cycles framesToCycles(std::int64_t frames) const;
 
   // The program's side.
-  // A sound was queued that ends at frame `end`.
-  void queued(std::int64_t end) { schedule_.queued(end); }
+  // A sound was queued at `now` that ends at frame `end`.
+  void queued(std::int64_t end, Cycles now);
   // Every queued sound was dropped.
   void cleared() { schedule_.clear(-1); }
   std::int64_t lastEnd() const { return schedule_.lastEnd(); }
@@ -72,10 +73,30 @@ class SoundPacer {
   // How long a wait may sleep before it looks again, when nothing wakes it sooner.
   Cycles roomWait(std::int64_t gate, Cycles now) const;
   Cycles idleWait(Cycles now) const;
+  // How long the stream has held sound still to be heard without its heard position moving
+  // (or without a report at all, from an audio thread held up in the sound library); 0
+  // while it moves or holds nothing the program waits for.
+  Cycles stalledFor(Cycles now) const;
+  // Whether a stream that has not moved for too long is to be taken for lost and opened
+  // again: after kLostAfter without progress, and again every kLostAfter that a stream
+  // opened again does not move either. A stream that has not moved yet since its start gets
+  // kFirstMoveGrace more: the pulse plug-in at a desktop's long latency shows nothing for
+  // the first 1.8 s and more of every stream.
+  bool lost(Cycles now) const;
+  // Whether the device is to be given up: the sound has not moved since long enough for a
+  // stream opened again to have played (kLostAfter + kReopenWithin), whatever the audio
+  // thread is doing. The main thread's waits end there.
+  bool givenUp(Cycles now) const;
+  static constexpr Cycles kLostAfter = 2 * kCyclesPerSecond;
+  static constexpr Cycles kReopenWithin = 6 * kCyclesPerSecond;
+  static constexpr Cycles kFirstMoveGrace = 2 * kCyclesPerSecond;
 
   // The audio thread's side.
   // A run of sounds begins on a stopped stream.
-  void starts() { dryAt_ = -1; }
+  void starts() {
+    dryAt_ = -1;
+    moved_ = false;
+  }
   // What the stream can take when a write has just told it (asking again would go through a
   // sound server's locks for nothing); otherwise the stream is to be measured.
   std::optional<std::int64_t> knownRoom(Cycles now);
@@ -91,10 +112,20 @@ class SoundPacer {
   }
   // The stream was stopped (or lost): nothing of it is playing.
   void stopped(Cycles now);
+  // The stream was closed and opened again at `now`, and what it held unheard written again:
+  // its heard position starts afresh.
+  void reopened(Cycles now);
   std::int64_t written() const { return written_; }
+  // The frame the stream has played up to at the least, by its reports: the last one, or the
+  // last one that told a delay, whichever is further (the ear never goes back, but a stream
+  // whose server stopped answering tells no delay any more, and its buffer's fill alone
+  // would put the ear a buffer back).
+  std::int64_t heardAtLeast() const { return std::max(written_ - pending_, timedHeard_); }
 
  private:
   void report(std::int64_t pending, bool running, bool delayKnown, Cycles now);
+  // Whether sound the program waits for is still to be heard, by the last report.
+  bool holding() const { return schedule_.lastEnd() > written_ - pending_; }
   // A wait of `wait` cycles for the sleeps of the program, within their bounds.
   static Cycles programWait(Cycles wait);
 
@@ -110,4 +141,9 @@ class SoundPacer {
   Cycles dryAt_ = -1;                 // when no sound was last found to render; -1 while there is
   std::int64_t roomAfterWrite_ = -1;  // what the stream could still take after the last write
   Cycles wroteAt_ = 0;
+  Cycles progressAt_ = 0;            // when the heard position last moved (or nothing was held)
+  std::int64_t progressFrame_ = -1;  // the heard position then; -1 after a reopening
+  Cycles reopenedAt_ = -1;           // when the stream was last opened again for not moving
+  std::int64_t timedHeard_ = 0;      // the heard frame at the last report that told a delay
+  bool moved_ = false;               // the stream has moved since it started or was reopened
 };

@@ -216,7 +216,7 @@ class Sending {
       out_.mostAhead = std::max(out_.mostAhead, ahead);
       const auto [frequency, steps] = sounds_[nextSound_++];
       ends_.push_back(synth_.enqueue(frequency, steps));
-      pacer_.queued(ends_.back());
+      pacer_.queued(ends_.back(), now);
       if (nextSound_ == 1) mainFreeAt_ = now + row_.mainHeldAfterFirst;
       if (sleeping_) audioFreeAt_ = now;  // a sound queued wakes the audio thread
       waitingIdle_ = nextSound_ == sounds_.size();
@@ -391,3 +391,104 @@ TEST(SoundPacer, StopsAnIdleStreamAfterATenthOfASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream that keeps its buffer full of a long sound, its server stopping and going on
+// as a row says, and what the pacer makes of it: when it takes the stream for lost, and
+// when the device is to be given up.
+struct StallRow {
+  std::string name;
+  Cycles queueAt = 0;          // the long sound is queued then
+  Cycles freezeAt = -1;        // the server stops consuming then
+  Cycles resumeAt = -1;        // and goes on then; -1: never
+  bool reportsStop = false;    // from freezeAt on the audio thread tells nothing at all
+  bool reopens = false;        // the stream is opened again each time it is taken for lost
+  bool reopenedMoves = false;  // and the stream opened again moves
+  Cycles lostAt = -1;          // expected: the first time it is taken for lost; -1: never
+  Cycles givenUpAt = -1;       // expected: when the device is given up; -1: never
+};
+
+struct StallSeen {
+  Cycles lostAt = -1;
+  Cycles givenUpAt = -1;
+  int reopenings = 0;
+};
+
+StallSeen runStall(const StallRow& row) {
+  constexpr Cycles kStep = kCyclesPerSecond / 100;
+  PaceFrames frames;
+  SoundPacer pacer(frames, 0);
+  StallSeen seen;
+  std::int64_t heard = 0;  // the ear's frame on the stream
+  bool moving = true;
+  bool queued = false;
+  for (Cycles now = 0; now <= 16 * kCyclesPerSecond; now += kStep) {
+    if (!queued && now >= row.queueAt) {
+      pacer.queued(20 * frames.rate, now);  // twenty seconds of sound
+      queued = true;
+    }
+    if (row.freezeAt >= 0 && now >= row.freezeAt && (row.resumeAt < 0 || now < row.resumeAt) &&
+        (seen.reopenings == 0 || !row.reopenedMoves))
+      moving = false;
+    else
+      moving = true;
+    if (queued && moving) heard = std::min(heard + framesIn(kStep), pacer.written());
+    // The audio thread sleeps while nothing is queued, and tells nothing.
+    if (!queued) continue;
+    if (!row.reportsStop || row.freezeAt < 0 || now < row.freezeAt) {
+      const std::int64_t room = frames.buffer - (pacer.written() - heard);
+      if (room > 0) pacer.wrote(room, room, now);
+      const std::int64_t held = pacer.written() - heard;
+      pacer.measured({frames.buffer - held, true, held}, now);
+      if (pacer.lost(now)) {
+        if (seen.lostAt < 0) seen.lostAt = now;
+        if (row.reopens) {
+          ++seen.reopenings;
+          pacer.reopened(now);
+        }
+      }
+    } else if (seen.lostAt < 0 && pacer.lost(now)) {
+      seen.lostAt = now;
+    }
+    if (seen.givenUpAt < 0 && pacer.givenUp(now)) seen.givenUpAt = now;
+  }
+  return seen;
+}
+
+}  // namespace
+
+// Two seconds without the heard position moving while the stream holds sound take it for
+// lost (four before it has first moved), whether the stream keeps telling the same position
+// or the audio thread tells nothing; eight give the device up, however often the stream is
+// opened again meanwhile.
+TEST(SoundPacer, AStreamThatHoldsSoundAndDoesNotMoveForTwoSecondsIsLost) {
+  const Cycles s = kCyclesPerSecond;
+  const std::vector<StallRow> rows = {
+      {"moves all along"},
+      {"stops for 1.9 s", 0, 1 * s, 1 * s + 19 * s / 10},
+      {"stops for good", 0, 1 * s, -1, false, false, false, 3 * s, 9 * s},
+      {"opened again, moves", 0, 1 * s, -1, false, true, true, 3 * s},
+      {"opened again, does not move", 0, 1 * s, -1, false, true, false, 3 * s, 9 * s},
+      {"the audio thread held up", 0, 1 * s, -1, true, false, false, 3 * s, 9 * s},
+      // A stream that has not moved since its start has two seconds more: the pulse
+      // plug-in at a long latency shows nothing for the first 1.8 s and more.
+      {"shows nothing for its first 3.5 s", 0, 0, 35 * s / 10},
+      {"never moves", 0, 0, -1, false, false, false, 4 * s, 8 * s},
+      // A server that stopped while nothing was queued: the time runs from the sound.
+      {"stopped while idle", 5 * s, 0, -1, false, false, false, 9 * s, 13 * s},
+  };
+  for (const StallRow& row : rows) {
+    const StallSeen seen = runStall(row);
+    auto near = [](Cycles seenAt, Cycles expected) {
+      return expected < 0 ? seenAt < 0 : seenAt >= expected && seenAt <= expected + ms(20);
+    };
+    EXPECT_TRUE(near(seen.lostAt, row.lostAt)) << row.name << ": lost at " << seen.lostAt;
+    EXPECT_TRUE(near(seen.givenUpAt, row.givenUpAt))
+        << row.name << ": given up at " << seen.givenUpAt;
+    if (row.reopens && !row.reopenedMoves) {
+      // Opened again every two seconds while it does not move, until given up.
+      EXPECT_GE(seen.reopenings, 3) << row.name;
+    }
+  }
+}

@@ -167,40 +167,116 @@ TEST(ShapedTone, BackToBackTonesCrossFadeAsOneFallPlusOneRise) {
   }
 }
 
-TEST(ShapedTone, EdgesShrinkToTonesAndSilencesShorterThanThem) {
-  const unsigned rate = 48000;
-  ToneSynthesiser synth(rate, 0, {Waveform::kSquare, 20});  // 960 frames
-  // A 3-step tone (247 frames), a 2-step silence (165 frames), a 3-step tone.
-  const std::int64_t firstEnd = synth.enqueue(800, 3);
-  const std::int64_t silenceEnd = synth.enqueue(kSilenceFrequency, 2);
-  synth.enqueue(800, 3);
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.soundEnd()));
-  synth.render(samples);
-  // The first tone reaches full level at its end and has died away when the next begins.
-  EXPECT_EQ(std::abs(samples[static_cast<std::size_t>(firstEnd)]), ToneSynthesiser::kAmplitude);
-  EXPECT_LE(std::abs(samples[static_cast<std::size_t>(silenceEnd - 1)]), 1);
-  EXPECT_EQ(samples[static_cast<std::size_t>(silenceEnd)], 0);  // the next rise starts at 0
-  // The last tone falls over its own length past the end of the queue.
-  EXPECT_EQ(static_cast<std::int64_t>(samples.size()),
-            silenceEnd + 2 * (synth.framesForSteps(8) - synth.framesForSteps(5)));
+// Sounds as the keyer sends them: tones (true) and silences of whole steps.
+using Sending = std::vector<std::pair<bool, std::uint16_t>>;
+
+// "K", "E" and "T" with their gaps, at a dot of `dot` steps, with letter gaps of `letterGap`
+// dots (3, or more with Farnsworth); then tones and silences of 1 to 2 dots at random.
+Sending morseAt(std::uint16_t dot, int letterGap, std::mt19937& random) {
+  const auto d = [dot](int dots) { return static_cast<std::uint16_t>(dot * dots); };
+  Sending out;
+  for (const char* letter : {"-.-", ".", "-", "-.-"}) {
+    for (const char* e = letter; *e; ++e) {
+      out.push_back({true, d(*e == '-' ? 3 : 1)});
+      out.push_back({false, d(e[1] ? 1 : letterGap)});
+    }
+  }
+  std::uniform_int_distribution<int> length(dot, 2 * dot);
+  for (int i = 0; i < 40; ++i)
+    out.push_back({i % 2 == 0, static_cast<std::uint16_t>(length(random))});
+  return out;
 }
 
-TEST(ShapedTone, FallWaitsForWhatFollowsSoQueueingJustInTimeKeepsTheGrid) {
-  const ToneShape shape{Waveform::kSine, 5};
-  // All queued at once, and one sound at a time as a device renders what it is given.
-  ToneSynthesiser atOnce(48000, 0, shape);
-  ToneSynthesiser inTime(48000, 0, shape);
-  std::vector<std::int16_t> streamed;
-  for (auto [frequency, steps] : {std::pair{800, 18}, {0, 18}, {800, 54}, {0, 54}}) {
-    atOnce.enqueue(static_cast<std::int16_t>(frequency), static_cast<std::uint16_t>(steps));
-    inTime.enqueue(static_cast<std::int16_t>(frequency), static_cast<std::uint16_t>(steps));
-    std::vector<std::int16_t> block(static_cast<std::size_t>(inTime.framesLeft()));
-    inTime.render(block);
-    streamed.insert(streamed.end(), block.begin(), block.end());
+// Where the tones or silences around an edge are shorter than the edge, it is shortened
+// about its middle, so that every half-amplitude point stays half a whole edge after its grid
+// point; the fall and the next rise never overlap, so the level falls to about 0 in every
+// silence.
+// At the extremes: the longest edge against dots of 1 step (the fastest speed), 9 (about
+// 400 CPM) and 99 (the slowest), and a 1 ms edge.
+TEST(ShapedTone, ShortenedEdgesKeepEveryHalfAmplitudePointOnTheGrid) {
+  struct Case {
+    unsigned rate;
+    Waveform waveform;
+    double riseMs;
+    std::uint16_t dot;
+    int letterGap;
+  };
+  const Case cases[] = {
+      {48000, Waveform::kSquare, 20, 9, 3},  {48000, Waveform::kSquare, 20, 1, 3},
+      {48000, Waveform::kSquare, 20, 2, 7},  {48000, Waveform::kSquare, 20, 99, 3},
+      {96000, Waveform::kSquare, 20, 9, 3},  {8000, Waveform::kSquare, 20, 3, 3},
+      {44100, Waveform::kSquare, 1, 1, 3},   {48000, Waveform::kSine, 20, 9, 3},
+      {44100, Waveform::kSquare, 20, 4, 12},
+  };  // (a sine's envelope is told by the carrier of the sound whose place on the grid holds
+      // the frame: below a dot of 9 steps the late fall of one tone would be told by the next)
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.riseMs << " ms, dot " << c.dot
+                                      << " steps, sine " << (c.waveform == Waveform::kSine));
+    std::mt19937 random(c.dot);
+    ToneSynthesiser synth(c.rate, 0, {c.waveform, c.riseMs});
+    std::vector<std::int64_t> grid{0}, starts;
+    for (auto [tone, steps] : morseAt(c.dot, c.letterGap, random)) {
+      if (tone) starts.push_back(synth.framesForSteps(grid.back()));
+      synth.enqueue(tone ? 750 : kSilenceFrequency, steps);
+      grid.push_back(grid.back() + steps);
+    }
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(synth.soundEnd() + 10));
+    synth.render(samples);
+    const std::vector<double> envelope = envelopeOf(samples, starts, 750, c.rate, c.waveform);
+    const std::vector<Crossing> crossings = halfCrossings(envelope);
+    ASSERT_EQ(crossings.size(), grid.size() - 1);
+    const double late = static_cast<double>(std::llround(c.riseMs * c.rate / 1000)) / 2;
+    double worst = 0;
+    for (std::size_t i = 0; i < crossings.size(); ++i) {
+      EXPECT_EQ(crossings[i].rising, i % 2 == 0) << i;
+      worst = std::max(worst, std::abs(crossings[i].frame - exactFrame(grid[i], c.rate) - late));
+      if (c.waveform == Waveform::kSquare && i % 2 == 1 && i + 1 < crossings.size()) {
+        const auto from = static_cast<std::ptrdiff_t>(crossings[i].frame);
+        const auto to = static_cast<std::ptrdiff_t>(crossings[i + 1].frame) + 1;
+        // Within a hundredth: a shortened edge sampled half a frame off its ends.
+        EXPECT_LE(
+            std::abs(*std::min_element(samples.begin() + from, samples.begin() + to,
+                                       [](auto a, auto b) { return std::abs(a) < std::abs(b); })),
+            ToneSynthesiser::kAmplitude / 100)
+            << "the silence " << i / 2 << " never falls silent";
+      }
+    }
+    EXPECT_LE(worst, 1.0);
   }
-  std::vector<std::int16_t> whole(static_cast<std::size_t>(atOnce.soundEnd()));
-  atOnce.render(whole);
-  EXPECT_EQ(streamed, whole);
+}
+
+// A device renders all it is given as soon as it is queued, so a tone's rise is rendered
+// before the silence after it is known: the samples are those of the sounds queued at once,
+// also where that silence shortens the tone's fall.
+TEST(ShapedTone, FallWaitsForWhatFollowsSoQueueingJustInTimeKeepsTheGrid) {
+  struct Case {
+    ToneShape shape;
+    std::uint16_t dot;
+  };
+  const Case cases[] = {{{Waveform::kSine, 5}, 18},
+                        {{Waveform::kSquare, 20}, 9},
+                        {{Waveform::kSine, 20}, 1},
+                        {{Waveform::kSquare, 20}, 2}};
+  for (const Case& c : cases) {
+    std::mt19937 random(c.dot);
+    ToneSynthesiser atOnce(48000, 0, c.shape);
+    ToneSynthesiser inTime(48000, 0, c.shape);
+    std::vector<std::int16_t> streamed;
+    for (auto [tone, steps] : morseAt(c.dot, 3, random)) {
+      atOnce.enqueue(tone ? 800 : 0, steps);
+      inTime.enqueue(tone ? 800 : 0, steps);
+      std::vector<std::int16_t> block(static_cast<std::size_t>(inTime.framesLeft()));
+      inTime.render(block);
+      streamed.insert(streamed.end(), block.begin(), block.end());
+    }
+    std::vector<std::int16_t> rest(
+        static_cast<std::size_t>(inTime.soundEnd() - inTime.renderedFrames()));
+    inTime.render(rest);
+    streamed.insert(streamed.end(), rest.begin(), rest.end());
+    std::vector<std::int16_t> whole(static_cast<std::size_t>(atOnce.soundEnd()));
+    atOnce.render(whole);
+    EXPECT_EQ(streamed, whole) << c.shape.riseMs << " ms, dot " << c.dot;
+  }
 }
 
 }  // namespace

@@ -38,39 +38,50 @@ std::int64_t ToneSynthesiser::enqueue(std::int16_t frequency, std::uint16_t step
   queuedEnd_ = s.endFrame;
   if (s.endFrame <= s.startFrame) return s.endFrame;
   if (!shape_.isPlain()) {
-    // The edges of the tone before, whose fall has not begun (the run goes on), are fitted
-    // to what follows it.
+    // The sound right before in the run: a tone whose fall has not begun, fitted to what
+    // follows it, or a silence that the rise must fit in.
     Sound* before = nullptr;
-    if (!queue_.empty() && queue_.back().period != 0 && queue_.back().endFrame == s.startFrame)
-      before = &queue_.back();
+    if (!queue_.empty() && queue_.back().endFrame == s.startFrame) before = &queue_.back();
+    const bool toneBefore = before && before->period != 0;
     if (s.period != 0) {
       s.rise = std::min(riseFrames_, s.endFrame - s.startFrame);
-      if (before) {
+      if (toneBefore) {
         // Back to back: one fades out while the other fades in.
         s.rise = std::min(s.rise, before->fall);
         before->fall = s.rise;
+      } else if (before) {
+        s.rise = std::min(s.rise, before->endFrame - before->startFrame);
       }
       s.fall = s.rise;
-      ringingEnd_ = s.endFrame + s.fall;
-    } else if (before) {
+      ringingEnd_ = fallEnd(s);
+    } else if (toneBefore) {
       before->fall = std::min(before->fall, s.endFrame - s.startFrame);
-      ringingEnd_ = before->endFrame + before->fall;
+      ringingEnd_ = fallEnd(*before);
     }
   }
   queue_.push_back(s);
   return s.endFrame;
 }
 
+std::int64_t ToneSynthesiser::fallEnd(const Sound& s) const {
+  // The fall is over [e + (R - f)/2, e + (R + f)/2): its last frame is below e + (R + f)/2.
+  return s.period == 0 ? s.endFrame : s.endFrame + (riseFrames_ + s.fall + 1) / 2;
+}
+
 double ToneSynthesiser::shapedValue(Sound& s, std::int64_t frame) const {
   const double pi = 3.14159265358979323846;
+  // Where each edge begins after its grid point: 0 for a whole edge, more for one shortened
+  // about its middle (a half frame where R and its length differ by an odd number).
+  const double riseDelay = static_cast<double>(riseFrames_ - s.rise) / 2;
+  const double fallDelay = static_cast<double>(riseFrames_ - s.fall) / 2;
   double level = 1;
-  if (frame < s.startFrame + s.rise) {
-    level = 0.5 * (1 - std::cos(pi * static_cast<double>(frame - s.startFrame) /
-                                static_cast<double>(s.rise)));
-  } else if (frame >= s.endFrame) {
+  const double sinceStart = static_cast<double>(frame - s.startFrame) - riseDelay;
+  const double sinceEnd = static_cast<double>(frame - s.endFrame) - fallDelay;
+  if (sinceStart < static_cast<double>(s.rise)) {
     level =
-        0.5 *
-        (1 + std::cos(pi * static_cast<double>(frame - s.endFrame) / static_cast<double>(s.fall)));
+        sinceStart < 0 ? 0 : 0.5 * (1 - std::cos(pi * sinceStart / static_cast<double>(s.rise)));
+  } else if (sinceEnd >= 0) {
+    level = 0.5 * (1 + std::cos(pi * sinceEnd / static_cast<double>(s.fall)));
   }
   double wave = 0;
   if (shape_.waveform == ToneShape::Waveform::kSine) {
@@ -87,8 +98,7 @@ double ToneSynthesiser::shapedValue(Sound& s, std::int64_t frame) const {
 void ToneSynthesiser::renderShaped(std::span<double> out) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const std::int64_t frame = rendered_++;
-    while (!queue_.empty() && queue_.front().endFrame + queue_.front().fall <= frame)
-      queue_.pop_front();
+    while (!queue_.empty() && fallEnd(queue_.front()) <= frame) queue_.pop_front();
     if (queue_.empty()) {
       // Only silence is left in the block.
       std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), 0.0);
@@ -98,7 +108,7 @@ void ToneSynthesiser::renderShaped(std::span<double> out) {
     double value = 0;
     for (Sound& s : queue_) {
       if (s.startFrame > frame) break;
-      if (s.period != 0 && frame < s.endFrame + s.fall) value += shapedValue(s, frame);
+      if (s.period != 0 && frame < fallEnd(s)) value += shapedValue(s, frame);
     }
     out[i] = value;
   }

@@ -21,10 +21,22 @@
 //
 // A shaped tone (a sine, or edges of R frames) that the grid places at frames [s, e) rises as
 // (1 - cos(pi (t - s) / R)) / 2 over [s, s + R) and falls as (1 + cos(pi (t - e) / R)) / 2 over
-// [e, e + R): every element and gap keeps its exact length at half amplitude, and the sound is
-// R/2 late. R is shortened where the tone, or the silence right after it, is shorter; two
-// tones back to back cross-fade over the same R at a constant level. The last tone's fall
-// rings on past the end of the queue.
+// [e, e + R): every edge passes half amplitude R/2 after its grid point, so every element and
+// gap keeps its exact length at half amplitude, and the sound is R/2 late. An edge is
+// shortened where the tone, or the silence next to it, is shorter than R: it is shortened
+// about its middle, both edges of a tone alike, so that a rise of r frames runs over
+// [s + (R - r)/2, s + (R + r)/2) and a fall of f over [e + (R - f)/2, e + (R + f)/2), and
+// every half-amplitude point stays R/2 after its grid point whatever the lengths.
+//
+// A tone's rise is fixed when it is queued, before any of it is rendered: at most R, the
+// tone's length and the silence right before it. Its fall starts as long as its rise and is
+// shortened to the silence after it when that is queued, which may be after the rise was
+// rendered but is always before any of the fall is (rendering stops at the end of the queue,
+// and an edge shortened about its middle never begins before its grid point). So nothing
+// rendered ever changes, and rise and fall are alike unless the silence after the tone is
+// shorter than the rise; the fall, the next rise, and each tone's two edges never overlap.
+// Two tones back to back cross-fade over the same length at a constant level. The last
+// tone's fall rings on past the end of the queue.
 class ToneSynthesiser {
  public:
   // The peak of the square wave: about a quarter of full scale.
@@ -85,6 +97,8 @@ class ToneSynthesiser {
   void renderShaped(std::span<double> out);
   // One frame of a shaped tone at `frame`, advancing its phase.
   double shapedValue(Sound& s, std::int64_t frame) const;
+  // The frame after the last one of a sound, the fall of a shaped tone included.
+  std::int64_t fallEnd(const Sound& s) const;
 
   unsigned sampleRate_;
   std::int64_t runLeadFrames_;

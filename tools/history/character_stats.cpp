@@ -51,10 +51,17 @@ std::vector<CharacterRecord> CharacterStats::ranked() const {
   return all;
 }
 
+double CharacterStats::missRate() const {
+  const int sent = withSlash.sent + withoutSlash.sent;
+  return sent ? static_cast<double>(withSlash.missed + withoutSlash.missed) / sent : 0;
+}
+
 std::string CharacterStats::weakest(std::size_t count) const {
+  const double average = missRate();
   std::string weak;
   for (const CharacterRecord& record : ranked())
-    if (record.missed > 0 && weak.size() < count) weak += record.character;
+    if (record.missed > 0 && record.missLowerBound() > average && weak.size() < count)
+      weak += record.character;
   return weak;
 }
 

@@ -38,7 +38,11 @@ struct CharacterStats {
   void add(const HistoryRow& row);
   // The characters by missLowerBound, weakest first; ties by miss count, then by code.
   std::vector<CharacterRecord> ranked() const;
-  // The `count` weakest characters that were missed at all.
+  // The miss rate of all the characters sent together.
+  double missRate() const;
+  // The characters surely weaker than one's own average, weakest first, at most `count`:
+  // those whose missLowerBound is above missRate(), so that a character missed a little more
+  // often than the rest by chance does not share the practice with the weak ones.
   std::string weakest(std::size_t count) const;
 };
 

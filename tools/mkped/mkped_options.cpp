@@ -94,10 +94,10 @@ Options:
                        left half-written) instead of standard output
       --keep-duplicates  keep repeated callsigns (a callsign met twice is drawn
                        twice as often)
-      --weak-from HISTORY  write a callsign more often when it holds one of the N
-                       characters the history of dovivod2 --history shows as weakest:
-                       1 + K times the number of different ones it holds
-      --weak N         how many weak characters (default 6)
+      --weak-from HISTORY  write a callsign more often when it holds one of the
+                       characters the history of dovivod2 --history shows surely weaker
+                       than your average: 1 + K times the number of different ones it holds
+      --weak N         at most N weak characters, the weakest (default 6)
       --weight K       the extra copies for each weak character held (default 3,
                        at most 16777216)
       --missed-from HISTORY  add every callsign miscopied in HISTORY, once (no

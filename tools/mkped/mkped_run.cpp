@@ -46,10 +46,18 @@ void reportRejections(const CallsignCollector& collector, std::ostream& messages
   }
 }
 
-void reportWeakSet(const std::string& weak, const WeightedSlots& slots, std::ostream& messages) {
+void reportWeakSet(const CharacterStats& stats, const std::string& weak, const WeightedSlots& slots,
+                   std::ostream& messages) {
   if (weak.empty()) {
-    messages << kProgram << ": no character was ever missed in the history; every callsign "
-             << "once\n";
+    if (stats.missRate() == 0) {
+      messages << kProgram << ": no character was ever missed in the history; every callsign "
+               << "once\n";
+    } else {
+      char average[16];
+      std::snprintf(average, sizeof average, "%.1f%%", stats.missRate() * 100);
+      messages << kProgram << ": no character is surely missed more often than all of them "
+               << "together (" << average << "); every callsign once\n";
+    }
     return;
   }
   std::string listed;
@@ -130,14 +138,14 @@ int convert(const std::vector<std::string>& args, MkpedStreams streams) {
 
   std::string records;
   if (!options.weakFrom.empty()) {
-    std::string weak;
+    CharacterStats stats;
     try {
-      weak = historyCharacterStats(options.weakFrom, messages)
-                 .weakest(static_cast<std::size_t>(options.weakCount));
+      stats = historyCharacterStats(options.weakFrom, messages);
     } catch (const InputError& error) {
       messages << kProgram << ": " << error.what() << "\n" << kProgram << ": nothing written\n";
       return kMkpedExitFailed;
     }
+    const std::string weak = stats.weakest(static_cast<std::size_t>(options.weakCount));
     WeightedSlots slots(callsigns, weak, options.weakWeight);
     const std::uint64_t wanted = (slots.size() + kSlotsPerRecord - 1) / kSlotsPerRecord;
     if (wanted > static_cast<std::uint64_t>(CallsignFile::kDrawableRecords)) {
@@ -146,7 +154,9 @@ int convert(const std::vector<std::string>& args, MkpedStreams streams) {
                << " the trainer can draw from; choose a smaller weight. Nothing written\n";
       return kMkpedExitUsage;
     }
-    reportWeakSet(weak, slots, messages);
+    reportWeakSet(stats, weak, slots, messages);
+    const std::string advice = crowdingAdvice(callsigns, weak, options.weakWeight);
+    if (!advice.empty()) messages << kProgram << ": " << advice << "\n";
     records = pedRecords(slots.size(), std::ref(slots));
   } else {
     records = pedRecords(callsigns.size(), [&](std::size_t slot) { return callsigns[slot]; });

@@ -1,5 +1,7 @@
 #include "tools/mkped/weak_practice.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <unordered_set>
 
 #include "tools/history/history_input.h"
@@ -62,6 +64,49 @@ double WeightedSlots::weakShareWithoutWeights() const {
   return callsigns_.empty()
              ? 0
              : static_cast<double>(holdingCallsigns_) / static_cast<double>(callsigns_.size());
+}
+
+namespace {
+
+// Whether the callsigns holding a weak character take more than kCrowdedShare of the slots:
+// holding / slots > 4 / 5, in whole numbers.
+bool crowded(std::uint64_t holding, std::uint64_t slots) { return 5 * holding > 4 * slots; }
+
+std::string percentText(double share) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f%%", share * 100);
+  return text;
+}
+
+}  // namespace
+
+std::string crowdingAdvice(const CallsignList& callsigns, const std::string& weak, int weight) {
+  const WeightedSlots slots(callsigns, weak, weight);
+  if (!crowded(slots.holdingSlots(), slots.size())) return "";
+  std::string advice = percentText(slots.weakShare()) +
+                       " of the draws hold a weak character, too many for the weak ones to "
+                       "stand out; ";
+  for (std::size_t fewer = weak.size() - 1; fewer > 0; --fewer) {
+    const WeightedSlots tried(callsigns, weak.substr(0, fewer), weight);
+    if (!crowded(tried.holdingSlots(), tried.size()))
+      return advice + "--weak " + std::to_string(fewer) + " would leave " +
+             percentText(tried.weakShare());
+  }
+  // With weight K the callsigns holding one take holding + K x held slots of
+  // plain + holding + K x held: not crowded while K <= (4 x plain - holding) / held.
+  std::uint64_t holding = 0, held = 0;
+  for (std::size_t i = 0; i < callsigns.size(); ++i) {
+    const auto n = static_cast<std::uint64_t>(copiesOf(callsigns[i], weak, 1) - 1);
+    holding += n > 0;
+    held += n;
+  }
+  const std::uint64_t plain = callsigns.size() - holding;
+  if (4 * plain >= holding + held) {
+    const auto lighter = static_cast<int>((4 * plain - holding) / held);
+    return advice + "--weight " + std::to_string(lighter) + " would leave " +
+           percentText(WeightedSlots(callsigns, weak, lighter).weakShare());
+  }
+  return advice + "most callsigns of the inputs hold one even without weights";
 }
 
 std::vector<std::string> missedCallsigns(const std::string& path, std::ostream& messages) {

@@ -31,6 +31,8 @@ class WeightedSlots {
  public:
   WeightedSlots(const CallsignList& callsigns, std::string weak, int weight);
   std::size_t size() const { return slots_; }
+  // The slots of the callsigns that hold one of the weak characters.
+  std::size_t holdingSlots() const { return holdingSlots_; }
   // The callsign of `slot`; the slots are asked for in turn from 0, and again from 0.
   std::string_view operator()(std::size_t slot);
   // The share of the slots that hold one of the weak characters, and of the callsigns.
@@ -47,6 +49,16 @@ class WeightedSlots {
   std::size_t callsign_ = 0;  // the callsign of the next slot in turn
   int copiesLeft_ = 0;        // its slots still to give
 };
+
+// Above this share of the draws, the callsigns holding a weak character crowd out the rest and
+// the weak characters no longer stand out in the practice.
+inline constexpr double kCrowdedShare = 0.8;
+
+// What to change when the callsigns holding one of `weak` (weakest first) take more than
+// kCrowdedShare of the slots at `weight`, as a sentence for the user; empty when they take no
+// more. It names the largest --weak below the size of `weak` that leaves them no more, or
+// else the largest --weight that does, or else says that most callsigns hold one of them.
+std::string crowdingAdvice(const CallsignList& callsigns, const std::string& weak, int weight);
 
 // Every callsign answered with an error at least once in a history file, as readHistoryInput
 // reads it, once each, in the order first met.

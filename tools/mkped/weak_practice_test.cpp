@@ -38,8 +38,9 @@ std::map<std::string, int> slotsOf(const std::string& path) {
   return slots;
 }
 
-// First answers: B heard as 6 in 8 of 10 callsigns holding it, H missed once in 10, the rest
-// right; K1BX miscopied on its second hearing too.
+// First answers: B heard as 6 in 8 of 10 callsigns holding it, one H of three left out in 7
+// of 10, the rest right (15 misses in 150 characters); K1BX miscopied on its second hearing
+// too.
 std::string history() {
   std::string text = historyPreamble();
   auto add = [&](const char* sent, const char* typed, int rep = 1) {
@@ -54,7 +55,7 @@ std::string history() {
     text += historyLine(row);
   };
   for (int i = 0; i < 10; ++i) add("K1BX", i < 8 ? "K16X" : "K1BX");
-  for (int i = 0; i < 10; ++i) add("OH2HH", i < 1 ? "OH2H" : "OH2HH");
+  for (int i = 0; i < 10; ++i) add("OH2HH", i < 7 ? "OH2H" : "OH2HH");
   for (int i = 0; i < 10; ++i) add("JA1ZLO", "JA1ZLO");
   add("K1BX", "K16X", 2);
   return text;
@@ -74,6 +75,7 @@ TEST(WeakPractice, WeakCharactersGetTheirWeightsInTheSlotsTheTrainerDraws) {
   // 8 of the 10 slots; 2 of the 4 callsigns without weights.
   EXPECT_NE(one.messages.find("80.0% of the draws (50.0% without weights)"), std::string::npos)
       << one.messages;
+  EXPECT_EQ(one.messages.find("too many"), std::string::npos) << one.messages;  // not above 80 %
   EXPECT_EQ(slotsOf(out),
             (std::map<std::string, int>{{"DL1ABC", 4}, {"K1BX", 4}, {"OH2AA", 1}, {"JA1ZLO", 1}}));
 
@@ -82,8 +84,109 @@ TEST(WeakPractice, WeakCharactersGetTheirWeightsInTheSlotsTheTrainerDraws) {
   Converted two = convert({"--weak-from", log, "--weak", "2", "--weight", "2", "-o", out, other});
   ASSERT_EQ(two.status, kMkpedExitWritten) << two.messages;
   EXPECT_NE(two.messages.find("weakest first: B H;"), std::string::npos) << two.messages;
+  // 9 of the 10 slots: the advice follows the weak set, B alone would leave 6 of 8.
+  EXPECT_NE(two.messages.find("B H; the callsigns holding them get 90.0% of the draws (75.0% "
+                              "without weights)\n"
+                              "dovivod2-mkped: 90.0% of the draws hold a weak character, too "
+                              "many for the weak ones to stand out; --weak 1 would leave 75.0%\n"),
+            std::string::npos)
+      << two.messages;
   EXPECT_EQ(slotsOf(out),
             (std::map<std::string, int>{{"DL1ABC", 3}, {"K1BX", 3}, {"W1HH", 3}, {"JA1ZLO", 1}}));
+}
+
+// The weak set is the characters whose lower bound of the miss rate is above the miss rate of
+// all the characters together, weakest first, at most as many as asked for.
+TEST(WeakPractice, TheWeakSetIsTheCharactersSurelyMissedMoreThanTheAverage) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<char, int, int>> record;  // a character, times sent, times missed
+    std::size_t count;
+    const char* weak;
+  };
+  const Case cases[] = {
+      // Two truly weak among characters missed now and then; X's 1 in 5 is no proof.
+      {"two of eight",
+       {{'B', 100, 30},
+        {'H', 100, 25},
+        {'A', 100, 3},
+        {'K', 100, 2},
+        {'1', 100, 5},
+        {'X', 5, 1},
+        {'E', 100, 0},
+        {'Q', 100, 4}},
+       6,
+       "BH"},
+      {"none missed", {{'B', 100, 0}, {'H', 100, 0}}, 6, ""},
+      {"all alike", {{'B', 100, 10}, {'H', 100, 10}, {'A', 100, 10}}, 6, ""},
+      {"at most as many as asked",
+       {{'A', 100, 50},
+        {'B', 100, 60},
+        {'C', 100, 50},
+        {'D', 100, 50},
+        {'E', 100, 50},
+        {'F', 100, 50},
+        {'G', 100, 50},
+        {'H', 100, 50},
+        {'K', 1000, 0},
+        {'M', 1000, 0}},
+       6,
+       "BACDEF"},
+      {"fewer asked", {{'B', 100, 30}, {'H', 100, 25}, {'A', 500, 3}}, 1, "B"},
+  };
+  for (const Case& c : cases) {
+    std::vector<HistoryRow> rows;
+    for (auto [character, sent, missed] : c.record) {
+      for (int i = 0; i < sent; ++i) {
+        HistoryRow row;
+        row.sent = std::string(1, character);
+        row.typed = i < missed ? "" : row.sent;
+        rows.push_back(row);
+      }
+    }
+    EXPECT_EQ(characterStatsOf(rows).weakest(c.count), c.weak) << c.name;
+  }
+}
+
+// Above 80 % of the draws the advice names the largest --weak, or else --weight, that brings
+// the share down to 80 % at most; at 80 % there is none.
+TEST(WeakPractice, CrowdedDrawsGetAdvice) {
+  struct Case {
+    std::vector<const char*> callsigns;
+    const char* weak;
+    int weight;
+    const char* advice;  // after the share
+  };
+  const Case cases[] = {
+      {{"K1BX", "W1AW", "OH2AA"}, "B", 3, ""},                     // 4 of 6
+      {{"K1BX", "W1AW"}, "B", 3, ""},                              // 4 of 5: exactly 80 %
+      {{"K1BX", "W1AW"}, "B", 4, "--weight 3 would leave 80.0%"},  // 5 of 6
+      {{"K1BX", "W1AW"}, "B", 9, "--weight 3 would leave 80.0%"},
+      // B H A: 19 of 21 slots; B H: 12 of 15.
+      {{"DL1ABC", "W1HH", "K1BX", "JA1ZZ", "W1XYZ", "W2XYZ"},
+       "BHA",
+       3,
+       "--weak 2 would leave 80.0%"},
+      // 8 of 9 at weight 1, 4 of 5 callsigns even without weights.
+      {{"K1BX", "B1A", "B2A", "B3A", "W1AW"},
+       "B",
+       1,
+       "most callsigns of the inputs hold one even without weights"},
+  };
+  for (const Case& c : cases) {
+    CallsignList callsigns;
+    for (const char* callsign : c.callsigns) callsigns.push_back(callsign);
+    const std::string advice = crowdingAdvice(callsigns, c.weak, c.weight);
+    SCOPED_TRACE(std::string(c.weak) + " " + std::to_string(c.weight) + ": " + advice);
+    if (*c.advice == '\0') {
+      EXPECT_EQ(advice, "");
+    } else {
+      EXPECT_NE(advice.find(" of the draws hold a weak character, too many for the weak ones to "
+                            "stand out; " +
+                            std::string(c.advice)),
+                std::string::npos);
+    }
+  }
 }
 
 TEST(WeakPractice, CopiesCountEachDifferentWeakCharacterHeldOnce) {
@@ -113,6 +216,32 @@ TEST(WeakPractice, WeightedSlotsCompleteTheLastRecordFromTheStart) {
   EXPECT_EQ(pedRecords(slots.size(), std::ref(slots)),
             pedRecords({"K1BX", "K1BX", "K1BX", "W1AW", "OH2BB", "OH2BB", "OH2BB", "OH2BB", "OH2BB",
                         "K1BX"}));
+}
+
+// Misses spread over every character: none is surely weaker, and no callsign is weighted.
+TEST(WeakPractice, MissesSpreadEvenlyWeightNoCallsign) {
+  ScratchFolder folder;
+  std::string text = historyPreamble();
+  for (int i = 0; i < 12; ++i) {
+    HistoryRow row;
+    row.sent = "K1BX";
+    row.typed = row.sent;
+    row.typed[static_cast<std::size_t>(i % 4)] = 'E';
+    row.errors = 1;
+    text += historyLine(row);
+  }
+  const std::string log = folder.write("history.tsv", text);
+  const std::string list = folder.write("list.txt", "DL1ABC\nK1BX\nOH2AA\nJA1ZLO\nW1AW\n");
+  const std::string out = folder.path("weak.ped");
+  Converted run = convert({"--weak-from", log, "-o", out, list});
+  ASSERT_EQ(run.status, kMkpedExitWritten) << run.messages;
+  EXPECT_NE(run.messages.find("no character is surely missed more often than all of them "
+                              "together (25.0%); every callsign once\n"),
+            std::string::npos)
+      << run.messages;
+  EXPECT_EQ(slotsOf(out),
+            (std::map<std::string, int>{
+                {"DL1ABC", 1}, {"K1BX", 1}, {"OH2AA", 1}, {"JA1ZLO", 1}, {"W1AW", 1}}));
 }
 
 TEST(WeakPractice, MissedCallsignsOnceEachWithoutInputs) {

@@ -55,6 +55,31 @@ std::string cut(const std::string& text, std::size_t width) {
   return text.substr(0, i);
 }
 
+// A key line under a panel: its pieces joined by `gap`, carried over to further lines
+// between pieces where the whole would be wider than `width`.
+std::string keyLines(const std::vector<std::string>& pieces, const std::string& gap, int width) {
+  std::string text, line;
+  for (const std::string& piece : pieces) {
+    if (!line.empty() && columns(line + gap + piece) > static_cast<std::size_t>(width)) {
+      text += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : gap) + piece;
+  }
+  return text + line + "\n";
+}
+
+// A key line of words, carried over between words.
+std::string keyLine(const std::string& words, int width) {
+  std::vector<std::string> pieces;
+  for (std::size_t start = 0; start < words.size();) {
+    std::size_t end = std::min(words.find(' ', start), words.size());
+    pieces.push_back(words.substr(start, end - start));
+    start = end + 1;
+  }
+  return keyLines(pieces, " ", width);
+}
+
 std::string sessionLabel(const SessionFigures& f) {
   // "YYYY-MM-DD hh:mm" of "YYYY-MM-DDThh:mm:ssZ"
   std::string label = f.start.substr(0, 16);
@@ -70,7 +95,9 @@ std::string scoreBars(const std::vector<SessionFigures>& sessions, const PanelSt
     if (f.scored && f.complete) shown.push_back(&f);
   const StatsTexts& t = *style.texts;
   std::string text = t.scoreTitle + std::to_string(kScoredAttempts) + t.scoreTitleEnd + "\n";
-  if (shown.empty()) return text + "  " + t.noCompleteSession + "\n";
+  const std::string key =
+      keyLine(t.scoreKey + std::to_string(kScoredAttempts) + t.scoreKeyEnd, style.width);
+  if (shown.empty()) return text + "  " + t.noCompleteSession + "\n" + key;
   float top = 0;
   for (const SessionFigures* f : shown) top = std::max(top, f->totalScore);
   const int label = 16, value = 8;
@@ -83,7 +110,7 @@ std::string scoreBars(const std::vector<SessionFigures>& sessions, const PanelSt
     text += sessionLabel(*f) + " " + padded(bar(eighths, style), static_cast<std::size_t>(cells)) +
             " " + scoreText(f->totalScore) + "\n";
   }
-  return text;
+  return text + key;
 }
 
 namespace {
@@ -147,7 +174,7 @@ std::string speedLine(const std::vector<SessionFigures>& sessions, const PanelSt
   const StatsTexts& t = *style.texts;
   std::string text = std::string(style.unicode ? t.speedTitle : t.speedTitleAscii) + "\n";
   if (speeds.empty() || *std::max_element(speeds.begin(), speeds.end()) <= 0)
-    return text + "  " + t.noErrorFreeCallsign + "\n";
+    return text + "  " + t.noErrorFreeCallsign + "\n" + keyLine(t.speedKey, style.width);
   const int axis = 5;  // "  120 " in front of the rows
   const int cellColumns = std::max(1, style.width - axis - 1);
   const int perCell = style.unicode ? 2 : 1;  // points side by side in one cell
@@ -190,7 +217,7 @@ std::string speedLine(const std::vector<SessionFigures>& sessions, const PanelSt
   text += std::string(axis, ' ') + first +
           (speeds.size() > 1 ? std::string(span - first.size() - last.size(), ' ') + last : "") +
           "\n";
-  return text;
+  return text + keyLine(t.speedKey, style.width);
 }
 
 std::string practiceCalendar(const std::map<std::int64_t, int>& answers, std::int64_t today,
@@ -202,7 +229,16 @@ std::string practiceCalendar(const std::map<std::int64_t, int>& answers, std::in
   const StatsTexts& t = *style.texts;
   static const char* const kShadeUtf8[] = {"·", "░", "▒", "▓", "█"};
   static const char kShadeAscii[] = {'.', '-', '+', '*', '#'};
-  auto shade = [](int n) { return n == 0 ? 0 : n < 25 ? 1 : n < 75 ? 2 : n < 150 ? 3 : 4; };
+  // The fewest answers of a day that each shade after the first stands for.
+  static const int kShadeFrom[] = {1, 25, 75, 150};
+  auto shade = [](int n) {
+    int level = 0;
+    while (level < 4 && n >= kShadeFrom[level]) ++level;
+    return level;
+  };
+  auto shadeText = [&](int level) {
+    return style.unicode ? std::string(kShadeUtf8[level]) : std::string(1, kShadeAscii[level]);
+  };
 
   std::string text = t.calendarTitle + dateTextOfDay(today) + t.calendarTitleEnd + "\n";
   // Each month's name over the week in which it begins (up to today); the first week shows
@@ -231,9 +267,7 @@ std::string practiceCalendar(const std::map<std::int64_t, int>& answers, std::in
       const std::int64_t day = firstMonday + week * 7 + wd;
       if (day > today) break;
       auto found = answers.find(day);
-      int level = shade(found == answers.end() ? 0 : found->second);
-      line += style.unicode ? std::string(kShadeUtf8[level]) : std::string(1, kShadeAscii[level]);
-      line += ' ';
+      line += shadeText(shade(found == answers.end() ? 0 : found->second)) + " ";
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     text += line + "\n";
@@ -243,7 +277,13 @@ std::string practiceCalendar(const std::map<std::int64_t, int>& answers, std::in
   int run = 0;
   while (answers.count(day)) ++run, --day;
   text += t.daysInARow + std::to_string(run) + "\n";
-  return text;
+  // The key: "· 0  ░ 1-24  ▒ 25-74  ▓ 75-149  █ 150 or more".
+  std::vector<std::string> key = {shadeText(0) + " 0"};
+  for (int level = 1; level < 4; ++level)
+    key.push_back(shadeText(level) + " " + std::to_string(kShadeFrom[level - 1]) + "-" +
+                  std::to_string(kShadeFrom[level] - 1));
+  key.push_back(shadeText(4) + " " + std::to_string(kShadeFrom[3]) + " " + t.calendarKeyMore);
+  return text + keyLines(key, "  ", style.width);
 }
 
 std::string characterPanel(const CharacterStats& stats, const PanelStyle& style) {
@@ -306,5 +346,5 @@ std::string characterPanel(const CharacterStats& stats, const PanelStyle& style)
   };
   text +=
       group(t.withSlash, stats.withSlash) + "; " + group(t.withoutSlash, stats.withoutSlash) + "\n";
-  return text;
+  return text + keyLine(t.charactersKey, style.width);
 }

@@ -72,7 +72,8 @@ TEST(CharacterStats, RanksByTheLowerBoundOfTheMissRate) {
   EXPECT_EQ(ranked[1].character, 'X');
   EXPECT_EQ(ranked[1].sent, 4);
   EXPECT_EQ(ranked[1].confusions.at('\0'), 2);  // dropped
-  EXPECT_EQ(stats.weakest(1), "B");
+  // Both miss about as often as the two together (22 in 64): neither is surely weaker.
+  EXPECT_EQ(stats.weakest(2), "");
   EXPECT_EQ(stats.answers, 64);
 }
 
@@ -183,6 +184,59 @@ TEST(StatsPanels, GoldenRenderingsAtTwoWidthsInUtf8AndAscii) {
 TEST(StatsPanels, GoldenRenderingsInEnglish) {
   expectGoldenPanels(80, false, "en");
   expectGoldenPanels(48, true, "en");
+}
+
+// The key under the calendar names, for each shade, the answers a day it stands for: each
+// count at the edge of a shade is drawn with the shade whose range holds it.
+TEST(StatsPanels, TheCalendarsKeyTellsEachShadesAnswers) {
+  const int counts[] = {0, 1, 24, 25, 74, 75, 149, 150, 4000};
+  const std::int64_t today = *daysFromDateText("2026-02-08");  // a Sunday
+  std::map<std::int64_t, int> answers;
+  for (std::size_t k = 0; k < std::size(counts); ++k)
+    if (counts[k] > 0) answers[today - 8 + static_cast<std::int64_t>(k)] = counts[k];
+  PanelStyle style;
+  style.unicode = false;
+  style.texts = &statsTexts(Language::kEnglish);
+  const std::string calendar = practiceCalendar(answers, today, style);
+  std::vector<std::string> lines;
+  std::istringstream in(calendar);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.back(), ". 0  - 1-24  + 25-74  * 75-149  # 150 or more") << calendar;
+  std::map<char, std::pair<int, int>> ranges;  // a shade's fewest and most answers
+  std::istringstream key(lines.back());
+  for (std::string shade, range; key >> shade >> range;) {
+    const auto dash = range.find('-');
+    const int fewest = std::stoi(range.substr(0, dash));
+    int most = fewest;
+    if (dash != std::string::npos) {
+      most = std::stoi(range.substr(dash + 1));
+    } else if (fewest > 0) {
+      most = 1 << 30;
+      key >> range >> range;  // "or more"
+    }
+    ranges[shade[0]] = {fewest, most};
+  }
+  ASSERT_EQ(ranges.size(), 5u) << lines.back();
+  for (std::size_t k = 0; k < std::size(counts); ++k) {
+    // Day today - 8 + k: the last two weeks' columns hold the rows from Saturday a week ago.
+    const std::int64_t day = today - 8 + static_cast<std::int64_t>(k);
+    const std::size_t weekday = static_cast<std::size_t>(((day + 3) % 7 + 7) % 7);
+    const std::string& row = lines[2 + weekday];
+    const char shade = row[row.size() - (day > today - 7 ? 1 : 3)];
+    const auto [fewest, most] = ranges.at(shade);
+    EXPECT_TRUE(fewest <= counts[k] && counts[k] <= most)
+        << counts[k] << " answers drawn as '" << shade << "'\n"
+        << calendar;
+  }
+}
+
+// The bars say what counts as a complete session, also when there is none yet.
+TEST(StatsPanels, TheScoresKeySaysWhatIsComplete) {
+  PanelStyle style;
+  style.texts = &statsTexts(Language::kEnglish);
+  EXPECT_EQ(scoreBars({}, style),
+            "Total score (50 callsigns, 0 errors)\n  no complete session\n"
+            "Complete: 50 callsigns answered with 0 errors allowed\n");
 }
 
 TEST(StatsRun, FiltersAndTheCsv) {

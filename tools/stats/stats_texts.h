@@ -11,16 +11,22 @@ struct StatsTexts {
   const char* scoreTitle;
   const char* scoreTitleEnd;
   const char* noCompleteSession;
+  // The key under the bars: "Completo: " N " nominativi risposti con 0 errori ammessi"
+  const char* scoreKey;
+  const char* scoreKeyEnd;
   // The best error-free speed: the title in Unicode and in ASCII.
   const char* speedTitle;
   const char* speedTitleAscii;
   const char* noErrorFreeCallsign;
+  const char* speedKey;  // the key under the line
   // "Calendario, 12 settimane fino al " DATE " (risposte al giorno)"
   const char* calendarTitle;
   const char* calendarTitleEnd;
   std::array<const char*, 7> weekdays;  // three letters each, Monday first
   std::array<const char*, 12> months;   // three letters each
   const char* daysInARow;
+  // The key of the shades ends with "150 " and this.
+  const char* calendarKeyMore;
   // "Caratteri alla prima ricezione (" N " nominativi)"
   const char* charactersTitle;
   const char* charactersTitleEnd;
@@ -32,6 +38,8 @@ struct StatsTexts {
   const char* withoutSlash;  // before the share of the others
   const char* ofCharacters;  // "di", between the share and the count of characters
   const char* characters;    // "caratteri", after the count
+  // The key under the characters: what the lower bound of the miss rate says.
+  const char* charactersKey;
   // "Esercizi: " N ", risposte: " N ", dal " DATE " al " DATE
   const char* sessions;
   const char* answers;
