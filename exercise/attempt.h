@@ -37,6 +37,9 @@ class AttemptObserver {
   virtual ~AttemptObserver() = default;
   // The attempt cycle begins, on the callsign file at `callsignPath` with the count text.
   virtual void cycleStarts(std::string_view /*callsignPath*/, std::string_view /*maxErrorsText*/) {}
+  // The pause before a sending of `attempt`'s callsign begins: its number, repetition and
+  // pitch are set. For a sound that begins before the callsign's first tone (the band's).
+  virtual void pauseStarts(const Attempt& /*attempt*/) {}
   // The sounds queued from now on, up to the answer, are a sending of `attempt`'s callsign.
   virtual void sendingStarts(const Attempt& /*attempt*/) {}
   // Enter ended the answer to the sending (it is marked next).

@@ -21,11 +21,12 @@ std::string Exercise::runAttempt() {
 
   for (;;) {
     ++attempt_.rep;
-    console_.pauseOrKey(1);
     // Every third callsign lower, every fifth higher; the fifth wins on multiples of 15.
     attempt_.tone = settings_.tone;
     if (attempt_.number % 3 == 0) attempt_.tone = add16(settings_.tone, -40);
     if (attempt_.number % 5 == 0) attempt_.tone = add16(settings_.tone, 40);
+    for (AttemptObserver* observer : observers_) observer->pauseStarts(attempt_);
+    console_.pauseOrKey(1);
     writeTone(attempt_.tone);
     attempt_.dotTicks = settings_.dotTicks;
     for (AttemptObserver* observer : observers_) observer->sendingStarts(attempt_);

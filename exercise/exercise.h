@@ -31,6 +31,9 @@ struct ExerciseOptions {
   // Farnsworth spacing: the characters' own speed in characters per minute, 0 for none.
   // A session with it keeps the stored bests as they are (they were made without it).
   float farnsworthCpm = 0;
+  // The callsigns come through band conditions (noise, fading, crashes): a session with
+  // them keeps the stored bests as they are too.
+  bool bandConditions = false;
   // Head copy: keys typed while a callsign sounds are thrown away (the bell rings once a
   // sending), and the answer field opens when its last tone has ended.
   bool headCopy = false;
@@ -81,7 +84,9 @@ class Exercise {
 
   // Whether the options in force keep the stored bests as they are, so that results made
   // under them do not mix with the records; the screen says so before the first callsign.
-  bool keepsRecordsUntouched() const { return options_.farnsworthCpm > 0; }
+  bool keepsRecordsUntouched() const {
+    return options_.farnsworthCpm > 0 || options_.bandConditions;
+  }
 
   // What the run has reached so far.
   const CommandLine& commandLine() const { return commandLine_; }

@@ -27,14 +27,16 @@ std::string zones(std::initializer_list<const char*> items) {
 struct Scenario : ::testing::Test {
   SimPlatform sim;
   std::optional<Exercise> exercise;
-  float farnsworthCpm = 0;  // the option, for the run
+  float farnsworthCpm = 0;  // the options, for the run
+  bool bandConditions = false;
 
   void SetUp() override { sim.files.writeBytes("Calls.ped", recordOf("QA1BCD")); }
 
   // Runs the whole program with the given argument text; returns its exit status.
   int run(const std::string& arguments) {
     sim.process.arguments = {arguments};
-    exercise.emplace(sim.platform, ExerciseOptions{.farnsworthCpm = farnsworthCpm});
+    exercise.emplace(sim.platform, ExerciseOptions{.farnsworthCpm = farnsworthCpm,
+                                                   .bandConditions = bandConditions});
     return statusAtTheEnd(*exercise);
   }
 
@@ -555,29 +557,33 @@ TEST_F(Scenario, TwoTrainersOnOneSettingsFileKeepEachOthersBests) {
   EXPECT_EQ(sim.files.readBytes("zovuvad3.cfg"), zones({" 800", " 1.83", " 100", " 60", " 0"}));
 }
 
-TEST_F(Scenario, FarnsworthSessionSavesToneAndSpeedButLeavesTheStoredBests) {
+TEST_F(Scenario, FarnsworthOrBandSessionSavesToneAndSpeedButLeavesTheStoredBests) {
   const std::string stored = zones({" 760", " 1.82", " 55.5", " 40", " 0"});
   struct Case {
     float farnsworthCpm;
+    bool band;
     std::string bests;  // zones 3 and 4 of the saved file
   };
   const Case cases[] = {
-      {0, zones({" 100", " 60"})},  // beaten as usual
-      {125, zones({" 55.5", " 40"})},
+      {0, false, zones({" 100", " 60"})},  // beaten as usual
+      {125, false, zones({" 55.5", " 40"})},
+      {0, true, zones({" 55.5", " 40"})},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.farnsworthCpm << " band " << c.band);
     sim.files.writeBytes("zovuvad0.cfg", stored);
     sim.keys.type("\rsi\r\rQA1BCD\rn");
     farnsworthCpm = c.farnsworthCpm;
+    bandConditions = c.band;
     EXPECT_EQ(run("Calls.ped,0"), kExitNormal);
     const std::string saved = sim.files.readBytes("zovuvad0.cfg");
-    EXPECT_EQ(saved.substr(0, 28), zones({" 760", " 1.81"})) << c.farnsworthCpm;
-    EXPECT_EQ(saved.substr(28, 28), c.bests) << c.farnsworthCpm;
+    const bool keeps = c.farnsworthCpm > 0 || c.band;
+    EXPECT_EQ(saved.substr(0, 28), zones({" 760", " 1.81"}));
+    EXPECT_EQ(saved.substr(28, 28), c.bests);
     // Said before the first callsign, on a row of its own that stays.
-    EXPECT_EQ(row(9), c.farnsworthCpm > 0
-                          ? "Con le opzioni scelte i migliori risultati salvati restano come sono"
-                          : "");
-    if (c.farnsworthCpm > 0) {
+    EXPECT_EQ(row(9),
+              keeps ? "Con le opzioni scelte i migliori risultati salvati restano come sono" : "");
+    if (keeps) {
       EXPECT_EQ(saved.substr(56), stored.substr(56));
     } else {
       EXPECT_NE(saved.substr(56), stored.substr(56));  // the first score beats 0

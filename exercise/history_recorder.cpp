@@ -43,6 +43,7 @@ void HistoryRecorder::answerMarked(const Attempt& attempt) {
   row.rtMs = millisBetween(attempt.lastToneEndAt, attempt.enterAt);
   row.firstMs = millisBetween(attempt.lastToneEndAt, attempt.firstKeyAt);
   row.opts = options_;
+  if (sendingMet_) row.band = sendingMet_();
   kept_ += historyLine(row);
   ++keptRows_;
   writeKept(1);
@@ -50,7 +51,9 @@ void HistoryRecorder::answerMarked(const Attempt& attempt) {
 
 bool HistoryRecorder::writeKept(int tries) {
   for (int n = 0; n < tries && !failed_ && keptRows_ > 0; ++n) {
-    switch (history_.append(historyPreamble(), kept_)) {
+    const std::string lines =
+        sendingMet_ ? historyHeader(true) + kept_ + historyHeader(false) : kept_;
+    switch (history_.append(historyPreamble(), lines)) {
       case AnswerHistory::Outcome::kWritten:
         kept_.clear();
         keptRows_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,14 @@ class HistoryRecorder : public AttemptObserver {
   // `options` names the opt-in options in force ("-" for none), for every row.
   HistoryRecorder(AnswerHistory& history, long processId, std::string options)
       : history_(history), processId_(processId), options_(std::move(options)) {}
+
+  // Under band conditions: what the sending answered met in the band, for each row's band
+  // column. The rows of such a session go under a header that names the column, and the
+  // header of the file comes again after them, so that rows written by a trainer without
+  // the band (another at the same time, or a later one) still read by the file's own header.
+  void setSendingMet(std::function<std::string()> sendingMet) {
+    sendingMet_ = std::move(sendingMet);
+  }
 
   // The attempt cycle begins: a new session on the list at `callsignPath`.
   void cycleStarts(std::string_view callsignPath, std::string_view maxErrorsText) override;
@@ -34,6 +43,7 @@ class HistoryRecorder : public AttemptObserver {
   AnswerHistory& history_;
   long processId_;
   std::string options_;
+  std::function<std::string()> sendingMet_;
   std::string session_;
   std::string list_;
   std::string maxErrors_;

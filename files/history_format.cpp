@@ -62,14 +62,17 @@ int hexDigit(char c) {
 
 }  // namespace
 
-std::string historyPreamble() {
-  std::string text = std::string(kHistoryMagic) + "\n";
+std::string historyHeader(bool withBand) {
+  std::string text;
   for (const char* name : kColumns) {
     if (name != kColumns[0]) text += '\t';
     text += name;
   }
+  if (withBand) text += "\tband";
   return text + "\n";
 }
+
+std::string historyPreamble() { return std::string(kHistoryMagic) + "\n" + historyHeader(false); }
 
 std::string floatText(float value) {
   char buffer[32];
@@ -104,6 +107,7 @@ std::string historyLine(const HistoryRow& row) {
                                 row.opts.empty() ? "-" : escapeField(row.opts)};
   std::string line = fields[0];
   for (std::size_t k = 1; k < std::size(fields); ++k) line += '\t' + fields[k];
+  if (row.band) line += '\t' + (row.band->empty() ? std::string("-") : escapeField(*row.band));
   return line + "\n";
 }
 
@@ -205,9 +209,11 @@ bool HistoryReader::nextLine(std::string_view& line) {
 
 void HistoryReader::takeHeader(const std::vector<std::string_view>& fields) {
   columns_.assign(std::size(kColumns), -1);
+  bandColumn_ = -1;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     for (std::size_t c = 0; c < std::size(kColumns); ++c)
       if (fields[k] == kColumns[c]) columns_[c] = static_cast<int>(k);
+    if (fields[k] == "band") bandColumn_ = static_cast<int>(k);
   }
   fieldCount_ = fields.size();
 }
@@ -252,6 +258,12 @@ bool HistoryReader::next(HistoryRow& row) {
     row.rtMs = numberIn<std::int64_t>(text(kRtMs));
     row.firstMs = numberIn<std::int64_t>(text(kFirstMs));
     unescapeInto(text(kOpts), row.opts);
+    if (bandColumn_ < 0) {
+      row.band.reset();
+    } else {
+      if (!row.band) row.band.emplace();
+      unescapeInto(fields_[static_cast<std::size_t>(bandColumn_)], *row.band);
+    }
     return true;
   }
   return false;

@@ -33,11 +33,16 @@ struct HistoryRow {
   std::optional<std::int64_t> rtMs;     // end of the last tone heard to Enter
   std::optional<std::int64_t> firstMs;  // end of the last tone to the first key
   std::string opts = "-";
+  // What the band's conditions did to the sending («g_min=-14.2,g_mean=-1.1,crash=2», "-"
+  // for nothing met): a column only of rows written under band conditions.
+  std::optional<std::string> band;
 };
 
 // The first two lines of a new file: the format line and the header.
 std::string historyPreamble();
-// One row with its line end.
+// The header line with its line end; with the band column after the others when `withBand`.
+std::string historyHeader(bool withBand);
+// One row with its line end; with the band column when the row has one.
 std::string historyLine(const HistoryRow& row);
 
 // The text of trainer bytes for a field: backslash as "\\", control bytes and every byte
@@ -79,7 +84,9 @@ class HistoryReader {
   bool ended_ = false;
   std::size_t line_ = 0;
   std::size_t fieldCount_ = 0;  // of the header; 0 before it
-  std::vector<int> columns_;    // the field of each known column, -1 where there is none
+  std::vector<int> columns_;
+  int bandColumn_ = -1;  // the field of the band column, -1 where there is none    // the field of
+                         // each known column, -1 where there is none
   std::vector<std::string_view> fields_;
 };
 

@@ -65,6 +65,39 @@ TEST(HistoryFormat, RowsReadBackExactlyWhateverTheyHold) {
   EXPECT_FALSE(read(historyPreamble() + historyLine(unscored))[0].points);
 }
 
+// A history written before the band column, a band session's rows under their own header
+// with the file's header after them, and a row of a trainer without the band after that: each
+// read by the header above it, with the band only where its column is.
+TEST(HistoryFormat, BandColumnComesWithItsOwnHeaderAndOlderRowsStillRead) {
+  const HistoryRow old = sample();
+  HistoryRow band = sample();
+  band.band = "g_min=-14.2,g_mean=-1.1,crash=2";
+  HistoryRow nothingMet = sample();
+  nothingMet.band = "";
+  const std::string olderFile =
+      "# dovivod2 history v1\nsession\ttime\tlist\tmaxerr\tattempt\trep\t"
+      "sent\ttyped\terrors\tfinal\tdot\tcpm\ttone\tpoints\trt_ms\t"
+      "first_ms\topts\n" +
+      historyLine(old);
+  EXPECT_EQ(olderFile.substr(0, historyPreamble().size()), historyPreamble());
+  EXPECT_EQ(historyHeader(true),
+            historyHeader(false).substr(0, historyHeader(false).size() - 1) + "\tband\n");
+  std::vector<std::string> warnings;
+  const auto rows = read(olderFile + historyHeader(true) + historyLine(band) +
+                             historyLine(nothingMet) + historyHeader(false) + historyLine(old),
+                         &warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings[0];
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_FALSE(rows[0].band);
+  EXPECT_EQ(rows[1].band, "g_min=-14.2,g_mean=-1.1,crash=2");
+  EXPECT_EQ(rows[2].band, "-");
+  EXPECT_FALSE(rows[3].band);
+  for (const HistoryRow& row : rows) {
+    EXPECT_EQ(row.typed, old.typed);
+    EXPECT_EQ(row.opts, "no-sound");
+  }
+}
+
 TEST(HistoryFormat, ColumnsAreFoundByNameAndUnknownOnesIgnored) {
   std::vector<std::string> warnings;
   auto rows = read(

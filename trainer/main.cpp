@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,7 +45,15 @@ int main(int argc, char** argv) {
     std::puts(namesAnExercise(command.options) ? "exercise" : "none");
     return kExitNormal;
   }
-  const TrainerOptions& options = command.options;
+  TrainerOptions options = command.options;
+  if (options.band.on && !options.seedGiven) {
+    // A new band every session, its seed in the history and the labels to hear it again;
+    // never from the callsign draw, whose callsigns stay those of a session without a band.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    options.band.seed = static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+                        static_cast<std::uint64_t>(now.tv_nsec);
+  }
 
   // The history is opened before anything else is taken over, so a refusal is a plain
   // message on the terminal as it was.
@@ -92,14 +102,18 @@ int main(int argc, char** argv) {
     ProcessInfo process{options.arguments, ::isatty(0) && ::isatty(1)};
     Platform platform{terminal, terminal, sound ? sound->heard() : silence, clock, files, process};
     Exercise exercise(platform, {.farnsworthCpm = options.farnsworthCpm,
+                                 .bandConditions = options.band.on,
                                  .headCopy = options.headCopy,
                                  .dashIsSlash = options.dashIsSlash,
                                  .hint = options.hint,
                                  .language = options.language,
                                  .timesKeysWhileSending = history.has_value()});
-    // Every attempt goes to the answer history and to the recording's labels.
-    if (history) exercise.observe(*history);
-    if (sound && sound->recording()) exercise.observe(*sound->recording());
+    // Every attempt goes to the band, the recording's labels and the answer history.
+    if (sound) {
+      sound->attach(exercise, history ? &*history : nullptr);
+    } else if (history) {
+      exercise.observe(*history);
+    }
     try {
       exercise.run();
     } catch (const ProgramExit& end) {

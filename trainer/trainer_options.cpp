@@ -27,8 +27,9 @@ const char kTrainerHelp[] =
     "                 0 with square)\n"
     "  --farnsworth CPM\n"
     "                 send the characters at CPM (50 to 300, or 10wpm to 60wpm) with\n"
-    "                 longer gaps between them; the exercise's speed stays the overall\n"
-    "                 speed, and the best results of the settings file are left as they are\n"
+    "                 longer gaps between them; the exercise's speed stays the\n"
+    "                 overall speed, and the best results of the settings file are\n"
+    "                 left as they are\n"
     "  --record FILE  write the session's sound to FILE (.wav, .flac or .ogg); an\n"
     "                 existing FILE is refused\n"
     "  --record-gap S\n"
@@ -37,6 +38,21 @@ const char kTrainerHelp[] =
     "  --record-labels FILE.txt\n"
     "                 with --record: a label track of every callsign sent (start, end\n"
     "                 and text in seconds, tab-separated, as sound editors import it)\n"
+    "  --band LEVEL   copy through a band (see BAND CONDITIONS in the manual): 0 off,\n"
+    "                 1 quiet (+20 dB), 2 normal (+10 dB, fading), 3 busy (+6 dB,\n"
+    "                 crashes), 4 contest (+3 dB), 5 poor (0 dB, flutter); the tones\n"
+    "                 are sines, and the best results of the settings file are left\n"
+    "                 as they are\n"
+    "  --snr DB       signal to noise in the receiver, -10 to 30 (default: the\n"
+    "                 level's, or 10 for the options below without a level)\n"
+    "  --bandwidth HZ the receiver filter, 100 to 2400 (default: 500)\n"
+    "  --qsb HZ       fading, its spread 0.05 to 2\n"
+    "  --qsb-depth D  how deep the fading goes, 0 to 1 (default: 1)\n"
+    "  --flutter HZ   flutter on a third of the callsigns, 3 to 30\n"
+    "  --qrn LEVEL    static crashes, 0 to 3\n"
+    "                 each of these five sets a band alone too, also over --band 0\n"
+    "  --seed N       the band's seed, to hear a session again (default: the clock)\n"
+    "  --band-always  the band sounds while you type too, as in a receiver\n"
     "  --history      record every answer in $XDG_DATA_HOME/dovivod2/history.tsv\n"
     "                 (~/.local/share/dovivod2/history.tsv); see dovivod2-stats\n"
     "  --history-file FILE  record every answer in FILE\n"
@@ -54,8 +70,9 @@ const char kTrainerHelp[] =
     "                 start nothing: print \"exercise\" when the rest of the command\n"
     "                 line names one, \"none\" when it does not (for scripts)\n"
     "\n"
-    "Between callsigns: Enter for the next one, n to stop, Left/Right (or K/M) for the\n"
-    "speed, Up/Down (or H/P) for the pitch. Ctrl+C while typing an answer stops at once.\n"
+    "Between callsigns: Enter for the next one, n to stop, Left/Right (or K/M) for\n"
+    "the speed, Up/Down (or H/P) for the pitch. Ctrl+C while typing an answer stops\n"
+    "at once.\n"
     "Make a callsign file from a list or log with dovivod2-mkped.\n"
     "\n"
     "Exit status: 0 normal end, 1 error, 2 usage, 130 interrupted.\n";
@@ -120,6 +137,15 @@ constexpr OptionName kOptionNames[] = {
     {"--record", true},
     {"--record-gap", true},
     {"--record-labels", true},
+    {"--band", true},
+    {"--snr", true},
+    {"--bandwidth", true},
+    {"--qsb", true},
+    {"--qsb-depth", true},
+    {"--flutter", true},
+    {"--qrn", true},
+    {"--seed", true},
+    {"--band-always", false},
     {"--history", false},
     {"--history-file", true},
     {"--head-copy", false},
@@ -138,6 +164,50 @@ const OptionName* optionNamed(std::string_view word) {
 }
 
 bool isTrainerOption(const std::string& word) { return optionNamed(word) != nullptr; }
+
+// A number that may have a minus sign («-10», «-2.5»), else as numberIn.
+std::optional<double> signedNumberIn(const std::string& text) {
+  if (text.size() > 1 && text[0] == '-') {
+    std::optional<double> value = numberIn(text.substr(1));
+    if (!value) return std::nullopt;
+    return -*value;
+  }
+  return numberIn(text);
+}
+
+// The band's options with a number: the range of each, whether it is whole, and how a
+// refusal names the range.
+struct BandOption {
+  std::string_view name;
+  BandRange range;
+  bool whole;
+  const char* rangeText;
+};
+constexpr BandOption kBandOptions[] = {
+    {"--band", kBandLevels, true, "a level of 0 to 5"},
+    {"--snr", kBandSnrDb, false, "-10 to 30 dB"},
+    {"--bandwidth", kBandBandwidthHz, false, "100 to 2400 Hz"},
+    {"--qsb", kBandQsbHz, false, "0.05 to 2 Hz"},
+    {"--qsb-depth", kBandQsbDepth, false, "0 to 1"},
+    {"--flutter", kBandFlutterHz, false, "3 to 30 Hz"},
+    {"--qrn", kBandQrn, true, "a level of 0 to 3"},
+};
+
+const BandOption* bandOptionNamed(std::string_view name) {
+  for (const BandOption& option : kBandOptions)
+    if (name == option.name) return &option;
+  return nullptr;
+}
+
+// A whole number of 0 to 2^64 - 1, digits only.
+std::optional<std::uint64_t> seedIn(const std::string& text) {
+  std::uint64_t value = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
 
 // The number as the user would write it: no trailing zeros.
 std::string plainNumber(double value) {
@@ -171,6 +241,9 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
   bool historyGiven = false;
   bool historyFileGiven = false;
   std::optional<Language> language;
+  bool toneGiven = false;
+  // The band's options as given, by their place in kBandOptions.
+  std::optional<double> bandValues[std::size(kBandOptions)];
   const auto refuse = [&](const std::string& message) {
     command.usageError = message;
     return command;
@@ -187,6 +260,10 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
       options.historyFile = HistoryFile::defaultPath();
       continue;
     }
+    if (name == "--band-always") {
+      options.band.always = true;
+      continue;
+    }
     if (name == "--head-copy" || name == "--dash-is-slash" || name == "--hint") {
       (name == "--head-copy" ? options.headCopy
        : name == "--hint"    ? options.hint
@@ -197,7 +274,21 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
     if (!option || !option->takesValue) return refuse("unknown option " + name);
     if (i + 1 >= args.size()) return refuse("option " + name + " needs a value");
     const std::string& value = args[++i];
-    if (name == "--device") {
+    if (const BandOption* band = bandOptionNamed(name)) {
+      std::optional<double> number = signedNumberIn(value);
+      if (number &&
+          (!band->range.holds(*number) || (band->whole && *number != std::floor(*number))))
+        number.reset();
+      if (!number) return refuse(name + " must be " + band->rangeText + ", not '" + value + "'");
+      bandValues[band - kBandOptions] = number;
+    } else if (name == "--seed") {
+      std::optional<std::uint64_t> seed = seedIn(value);
+      if (!seed)
+        return refuse("--seed must be a whole number of 0 to 18446744073709551615, not '" + value +
+                      "'");
+      options.band.seed = *seed;
+      options.seedGiven = true;
+    } else if (name == "--device") {
       options.device = value;
     } else if (name == "--lang") {
       language = languageNamed(value);
@@ -207,6 +298,7 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
       historyFileGiven = true;
       options.historyFile = value;
     } else if (name == "--tone") {
+      toneGiven = true;
       if (value == "square") {
         options.toneShape.waveform = ToneShape::Waveform::kSquare;
       } else if (value == "sine") {
@@ -247,6 +339,37 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
   if (options.recordPath.empty() && (recordGapGiven || !options.recordLabelsPath.empty()))
     return refuse(std::string(recordGapGiven ? "--record-gap" : "--record-labels") +
                   " needs --record FILE");
+  // The band: a level's conditions, each changed by its own option. A fine option sets a band
+  // over --band 0 as it does without a level.
+  {
+    const BandConditions given = options.band;
+    const auto& [level, snr, bandwidth, qsb, qsbDepth, flutter, qrn] = bandValues;
+    BandConditions& band = options.band;
+    band = bandLevel(level ? static_cast<int>(*level) : 0);
+    band.seed = given.seed;
+    band.always = given.always;
+    band.on = band.level > 0 || snr || bandwidth || qsb || flutter || qrn;
+    if (snr) band.snrDb = *snr;
+    if (bandwidth) band.bandwidthHz = *bandwidth;
+    if (qsb) band.qsbHz = *qsb;
+    if (qsbDepth) band.qsbDepth = *qsbDepth;
+    if (flutter) band.flutterHz = *flutter;
+    if (qrn) band.qrn = static_cast<int>(*qrn);
+    if (!band.on && (options.seedGiven || band.always || qsbDepth))
+      return refuse(std::string(band.always ? "--band-always"
+                                : qsbDepth  ? "--qsb-depth"
+                                            : "--seed") +
+                    " needs a band condition (--band 1 to 5, --snr, --bandwidth, --qsb, --flutter "
+                    "or --qrn)");
+    if (qsbDepth && band.qsbHz == 0)
+      return refuse("--qsb-depth needs fading (--qsb, or --band 2 to 5)");
+    if (band.on) {
+      // A receiver makes sines; a square wave is no sound of a band.
+      if (toneGiven && options.toneShape.waveform == ToneShape::Waveform::kSquare)
+        return refuse("--tone square cannot go with band conditions: a receiver sounds sines");
+      options.toneShape.waveform = ToneShape::Waveform::kSine;
+    }
+  }
   if (!language && languageVariable && *languageVariable) {
     language = languageNamed(languageVariable);
     if (!language)
@@ -285,5 +408,6 @@ std::string historyOptionsText(const TrainerOptions& options) {
   if (!sound.empty()) add(sound.c_str());
   if (options.headCopy) add("head-copy");
   if (options.dashIsSlash) add("dash-is-slash");
+  if (options.band.on) add(bandConditionsText(options.band).c_str());
   return text.empty() ? "-" : text;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exercise/exercise_texts.h"
+#include "platform/linux/band.h"
 #include "platform/tone_shape.h"
 
 struct TrainerOptions {
@@ -22,6 +23,10 @@ struct TrainerOptions {
   std::string recordPath;
   double recordGapSeconds = 2;
   std::string recordLabelsPath;
+  // --band and its fine options: the band the callsigns come through (off unless a condition
+  // is given). Without --seed (seedGiven) its seed is left for main to take from the clock.
+  BandConditions band;
+  bool seedGiven = false;
   // Where every typed answer is recorded: set by --history (the default file) or
   // --history-file FILE; empty (no history) otherwise.
   std::optional<std::string> historyFile;
@@ -58,7 +63,8 @@ bool namesAnExercise(const TrainerOptions& options);
 // The options that change what is heard, as «tone=sine,rise=5,farns=125»; empty when the
 // trainer sounds as it always does.
 std::string soundOptionsText(const TrainerOptions& options);
-// The opt-in options in force that change what is trained, for the history's opts column:
+// The opt-in options in force that change what is trained (the band's conditions with their
+// seed among them), for the history's opts column:
 // their names joined by commas, "-" when there are none.
 std::string historyOptionsText(const TrainerOptions& options);
 

@@ -148,6 +148,34 @@ TEST(TrainerOptions, BadValuesAreRefusedWithTheOptionNamed) {
       {"--record", "s.wav", "--record-gap", "inf", "a.ped,3"},
       {"--history", "--history-file", "h.tsv", "a.ped,3"},
       {"--history-file", "h.tsv", "--history", "a.ped,3"},
+      // The band's ranges, both ends just outside, and the whole numbers.
+      {"--band", "6", "a.ped,3"},
+      {"--band", "-1", "a.ped,3"},
+      {"--band", "2.5", "a.ped,3"},
+      {"--snr", "30.1", "a.ped,3"},
+      {"--snr", "-10.5", "a.ped,3"},
+      {"--snr", "--5", "a.ped,3"},
+      {"--snr", "-", "a.ped,3"},
+      {"--bandwidth", "99", "a.ped,3"},
+      {"--bandwidth", "2401", "a.ped,3"},
+      {"--qsb", "0.04", "a.ped,3"},
+      {"--qsb", "2.1", "a.ped,3"},
+      {"--qsb-depth", "1.1", "--qsb", "1", "a.ped,3"},
+      {"--flutter", "2.9", "a.ped,3"},
+      {"--flutter", "31", "a.ped,3"},
+      {"--qrn", "4", "a.ped,3"},
+      {"--qrn", "1.5", "a.ped,3"},
+      {"--seed", "-1", "--band", "1", "a.ped,3"},
+      {"--seed", "12x", "--band", "1", "a.ped,3"},
+      {"--seed", "18446744073709551616", "--band", "1", "a.ped,3"},
+      // What needs a condition to act on, and the square wave no receiver makes.
+      {"--seed", "5", "a.ped,3"},
+      {"--band-always", "a.ped,3"},
+      {"--band-always", "--band", "0", "a.ped,3"},
+      {"--qsb-depth", "0.5", "a.ped,3"},
+      {"--qsb-depth", "0.5", "--band", "1", "a.ped,3"},
+      {"--tone", "square", "--band", "3", "a.ped,3"},
+      {"--tone", "square", "--qrn", "0", "a.ped,3"},
   };
   for (const auto& args : cases) {
     const Command command = parseCommandLine(args);
@@ -209,11 +237,80 @@ TEST(TrainerOptions, NamesExerciseTellsWhetherTheRestNamesAnExercise) {
   EXPECT_NE(refused.usageError->find("--rise"), std::string::npos) << *refused.usageError;
 }
 
-TEST(TrainerOptions, HelpNamesEveryOption) {
+// A level's conditions, each fine option over it or alone, and the text the history and the
+// labels name them by.
+TEST(TrainerOptions, BandLevelsAndTheirFineOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* text;  // bandConditionsText, empty when the band is off
+  };
+  const Case cases[] = {
+      {{"a.ped,3"}, ""},
+      {{"--band", "0", "a.ped,3"}, ""},
+      {{"--band", "1", "--seed", "7", "a.ped,3"}, "band=1,snr=20,seed=7"},
+      {{"--band", "3", "--seed", "123456789", "a.ped,3"},
+       "band=3,snr=6,qsb=0.3,qrn=1,seed=123456789"},
+      {{"--band", "5", "--seed", "18446744073709551615", "a.ped,3"},
+       "band=5,snr=0,qsb=1,flutter=10,qrn=3,seed=18446744073709551615"},
+      {{"--band", "2", "--snr", "-10", "--qsb-depth", "0.25", "--band-always", "--seed", "0",
+        "a.ped,3"},
+       "band=2,snr=-10,qsb=0.2,qsb_depth=0.25,always,seed=0"},
+      {{"--band", "4", "--snr", "30", "--qrn", "0", "--seed", "1", "a.ped,3"},
+       "band=4,snr=30,qsb=0.5,seed=1"},
+      // Alone, or over --band 0: the noise at +10 dB.
+      {{"--qrn", "2", "--seed", "1", "a.ped,3"}, "snr=10,qrn=2,seed=1"},
+      {{"--qrn", "0", "--seed", "1", "a.ped,3"}, "snr=10,seed=1"},
+      {{"--bandwidth", "2400", "--seed", "1", "a.ped,3"}, "snr=10,bw=2400,seed=1"},
+      {{"--band", "0", "--flutter", "30", "--qsb", "0.05", "--seed", "1", "a.ped,3"},
+       "snr=10,qsb=0.05,flutter=30,seed=1"},
+      {{"--tone", "sine", "--rise", "2", "--snr", "-10", "--seed", "1", "a.ped,3"},
+       "snr=-10,seed=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Command command = parseCommandLine(c.args);
+    ASSERT_FALSE(command.usageError) << *command.usageError;
+    const TrainerOptions& o = command.options;
+    const bool on = *c.text != '\0';
+    EXPECT_EQ(o.band.on, on);
+    if (on) {
+      EXPECT_EQ(bandConditionsText(o.band), c.text);
+    }
+    // With a condition the tones are sines, with 5 ms edges unless --rise says otherwise.
+    EXPECT_EQ(o.toneShape.waveform, on ? Waveform::kSine : Waveform::kSquare);
+    if (c.args[0] != "--tone") {
+      EXPECT_EQ(o.toneShape.riseMs, on ? 5 : 0);
+    }
+  }
+  const Command band = parseCommandLine({"--band", "4", "--seed", "3", "a.ped,3"});
+  EXPECT_EQ(band.options.band.snrDb, 3);
+  EXPECT_EQ(band.options.band.qsbHz, 0.5);
+  EXPECT_EQ(band.options.band.qrn, 2);
+  EXPECT_TRUE(band.options.seedGiven);
+  EXPECT_FALSE(parseCommandLine({"--band", "2", "a.ped,3"}).options.seedGiven);
+  EXPECT_EQ(historyOptionsText(
+                parseCommandLine({"--no-sound", "--band", "1", "--seed", "9", "a.ped,3"}).options),
+            "no-sound,tone=sine,rise=5,band=1,snr=20,seed=9");
+  // Scripts ask whether a band's command line names an exercise, its values taken as values.
+  const Command asked =
+      parseCommandLine({"--names-exercise", "--snr", "-5", "--seed", "1", "--band-always"});
+  ASSERT_FALSE(asked.usageError) << *asked.usageError;
+  EXPECT_FALSE(namesAnExercise(asked.options));
+}
+
+TEST(TrainerOptions, HelpNamesEveryOptionWithin80Columns) {
+  const std::string help = kTrainerHelp;
   for (const char* option :
-       {"--tone", "--rise", "--farnsworth", "--record ", "--record-gap", "--record-labels",
-        "--head-copy", "--dash-is-slash", "--hint", "--lang", "DOVIVOD2_LANG", "--names-exercise"})
-    EXPECT_NE(std::string(kTrainerHelp).find(option), std::string::npos) << option;
+       {"--tone",          "--rise",      "--farnsworth",    "--record ",   "--record-gap",
+        "--record-labels", "--head-copy", "--dash-is-slash", "--hint",      "--lang",
+        "DOVIVOD2_LANG",   "--band ",     "--snr",           "--bandwidth", "--qsb ",
+        "--qsb-depth",     "--flutter",   "--qrn",           "--seed",      "--band-always",
+        "--names-exercise"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
+    end = help.find('\n', at);
+    EXPECT_LE(end - at, 80u) << help.substr(at, end - at);
+  }
 }
 
 }  // namespace

@@ -4,13 +4,20 @@
 #include "platform/linux/silent_tone_device.h"
 #include "platform/linux/sound.h"
 
-TrainerSound::TrainerSound(const TrainerOptions& options, SystemClock& clock) {
+TrainerSound::TrainerSound(const TrainerOptions& options, SystemClock& clock)
+    : bandOn_(options.band.on) {
   // Without a sound card, the rate the sound device asks for.
   unsigned rate = SessionRecorder::kSampleRate;
   if (options.sound) {
     try {
-      OpenedSound opened = openSoundDevice(options.device, clock, options.toneShape);
+      RenderStage* stage = &plainRender();
+      if (bandOn_) {
+        cardBand_ = std::make_unique<Band>(options.band);
+        stage = cardBand_.get();
+      }
+      OpenedSound opened = openSoundDevice(options.device, clock, options.toneShape, *stage);
       device_ = std::move(opened.device);
+      cardCues_ = opened.cues;
       rate = opened.sampleRate;
       whileStalled_ = std::move(opened.whileStalled);
     } catch (const SoundUnavailable& e) {
@@ -31,13 +38,35 @@ TrainerSound::TrainerSound(const TrainerOptions& options, SystemClock& clock) {
         std::make_unique<SoundFileWriter>(options.recordPath, rate, options.recordLabelsPath);
   } catch (const RecordingRefused& e) {
     failure_ = e.what();
+    cardCues_ = nullptr;
     device_.reset();
     return;
   }
+  RenderStage* stage = &plainRender();
+  if (bandOn_) {
+    recordingBand_ = std::make_unique<Band>(options.band, rate);
+    stage = recordingBand_.get();
+  }
   recorder_ = std::make_unique<SessionRecorder>(*device_, clock, options.toneShape, *recordingFile_,
-                                                options.recordGapSeconds, rate);
+                                                options.recordGapSeconds, rate, *stage);
   const ExerciseTexts& texts = exerciseTexts(options.language);
   recorder_->setLabelErrorWords({texts.labelError, texts.labelErrors});
+  if (bandOn_) recorder_->setLabelConditions(bandConditionsText(options.band));
+}
+
+void TrainerSound::attach(Exercise& exercise, HistoryRecorder* history) {
+  // The sound first: the history's row reads what the sending met once the recorder has
+  // rendered it.
+  if (recorder_ || bandOn_) exercise.observe(*this);
+  if (!history) return;
+  if (bandOn_) history->setSendingMet([this] { return sendingMet(); });
+  exercise.observe(*history);
+}
+
+std::string TrainerSound::sendingMet() const {
+  if (cardBand_) return cardBand_->sendingMet();
+  if (recordingBand_) return recordingBand_->sendingMet();
+  return "-";
 }
 
 std::string TrainerSound::finishRecording() {
@@ -45,8 +74,24 @@ std::string TrainerSound::finishRecording() {
   return recordingFile_ ? recordingFile_->failure() : "";
 }
 
-void TrainerSound::sendingStarts(const Attempt&) { recorder_->sendingStarts(); }
+void TrainerSound::pauseStarts(const Attempt& attempt) {
+  // Without a band the recording begins at the first tone, as it always has.
+  if (!bandOn_) return;
+  if (cardCues_) cardCues_->sendingComes(attempt.number, attempt.rep, attempt.tone);
+  if (recorder_) recorder_->sendingComes(attempt.number, attempt.rep, attempt.tone);
+}
+
+void TrainerSound::sendingStarts(const Attempt&) {
+  if (recorder_) recorder_->sendingStarts();
+}
+
+void TrainerSound::answerEntered(const Attempt&) {
+  // Before the answer is marked, so that its beeps are no tones of the sending.
+  if (!bandOn_) return;
+  if (cardCues_) cardCues_->sendingAnswered();
+  if (recorder_) recorder_->sendingAnswered();
+}
 
 void TrainerSound::answerMarked(const Attempt& attempt) {
-  recorder_->sendingAnswered(attempt.callsign, attempt.answer, attempt.errors);
+  if (recorder_) recorder_->sendingAnswered(attempt.callsign, attempt.answer, attempt.errors);
 }

@@ -5,6 +5,10 @@
 #include <string>
 
 #include "exercise/attempt.h"
+#include "exercise/exercise.h"
+#include "exercise/history_recorder.h"
+#include "platform/linux/band.h"
+#include "platform/linux/render_stage.h"
 #include "platform/linux/session_recorder.h"
 #include "platform/linux/sound_file_writer.h"
 #include "platform/system_clock.h"
@@ -15,11 +19,17 @@
 //
 //   Keyer -> ToneOutput -> ToneEndWatch   in the exercise: the end of the last tone heard
 //         -> SessionRecorder              with --record: the same samples into a file
+//              -> Band                    its render stage under band conditions
 //         -> AlsaToneDevice               the sound card (SilentToneDevice with --no-sound)
+//              -> Band                    its render stage, another of the same conditions
 //
 // and of its keys: the terminal -> KeyTimes (in the exercise: when each key went down) ->
 // Console, the tone watch having the terminal note the keys typed while a callsign sounds
 // when the history is on (ExerciseOptions::timesKeysWhileSending).
+//
+// Under band conditions the card and the recorder each render a band of their own from the
+// same conditions and seed, told of each sending alike (from the pause before it), so that
+// the recording holds the band the card plays, and one made without a sound card the same.
 //
 // Opened for an exercise only (the usage text needs no sound). Main thread only.
 class TrainerSound : private AttemptObserver {
@@ -33,23 +43,36 @@ class TrainerSound : private AttemptObserver {
   const std::string& failure() const { return failure_; }
   // The tone device the exercise is given: the recorder in front of the device, or the device.
   ToneDevice& heard() { return recorder_ ? static_cast<ToneDevice&>(*recorder_) : *device_; }
+  // Has `exercise` tell the sound of its attempts (for the band's sendings and the
+  // recording's labels) and then `history` (null for none), whose rows under band conditions
+  // get what each sending met: from the card's band, or without sound from the recording's;
+  // "-" when the band is rendered nowhere (no sound and no recording: nothing was heard, so
+  // nothing was met). Both must outlive the exercise's run.
+  void attach(Exercise& exercise, HistoryRecorder* history);
+  // What the sending last answered met in the band, as the history's band column holds it.
+  std::string sendingMet() const;
   // Sets what the sound card's waits call while the sound they wait for does not move (see
   // AlsaToneDevice::whileStalled); nothing without a sound card.
   void whileStalled(std::function<void()> watch) {
     if (whileStalled_) whileStalled_(std::move(watch));
   }
-  // Told of the attempts, for the labels of the recording; null when nothing is recorded.
-  AttemptObserver* recording() { return recorder_ ? this : nullptr; }
   // Ends the recording (the last sound and the header); returns the recording's failure, ""
   // for none.
   std::string finishRecording();
 
  private:
+  void pauseStarts(const Attempt& attempt) override;
   void sendingStarts(const Attempt& attempt) override;
+  void answerEntered(const Attempt& attempt) override;
   void answerMarked(const Attempt& attempt) override;
 
   std::string failure_;
+  bool bandOn_ = false;
+  // Before the device and the recorder, which render through them: they outlive both.
+  std::unique_ptr<Band> cardBand_;
+  std::unique_ptr<Band> recordingBand_;
   std::unique_ptr<ToneDevice> device_;
+  SendingCues* cardCues_ = nullptr;  // the device's, with sound
   std::function<void(std::function<void()>)> whileStalled_;
   std::unique_ptr<SoundFileWriter> recordingFile_;
   std::unique_ptr<SessionRecorder> recorder_;

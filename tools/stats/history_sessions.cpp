@@ -10,6 +10,7 @@ void SessionTally::add(const HistoryRow& row) {
   if (rows_++ == 0) {
     list_ = row.list;
     maxErrors_ = row.maxErrors;
+    opts_ = row.opts;
     scored_ = numberFromText(maxErrors_) == 0;
     startSpeed_ = row.cpm;
   }
@@ -34,6 +35,7 @@ SessionFigures SessionTally::figures(const std::string& key) const {
   if (rows_ == 0) return f;
   f.list = list_;
   f.maxErrors = maxErrors_;
+  f.opts = opts_;
   f.scored = scored_;
   f.startSpeed = startSpeed_;
   f.attempts = score_.attempts;
@@ -53,6 +55,19 @@ SessionFigures SessionTally::figures(const std::string& key) const {
             : (static_cast<double>(sorted[mid - 1]) + static_cast<double>(sorted[mid])) / 2;
   }
   return f;
+}
+
+std::string optionsWithoutSeed(std::string_view opts) {
+  std::string kept;
+  while (!opts.empty()) {
+    const std::size_t comma = opts.find(',');
+    const std::string_view item = opts.substr(0, comma);
+    opts.remove_prefix(comma == std::string_view::npos ? opts.size() : comma + 1);
+    if (item.rfind("seed=", 0) == 0) continue;
+    if (!kept.empty()) kept += ',';
+    kept += item;
+  }
+  return kept.empty() ? "-" : kept;
 }
 
 SessionTally& SessionTallies::of(std::string_view key) {

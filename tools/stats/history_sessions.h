@@ -16,6 +16,7 @@ struct SessionFigures {
   std::string start;  // "YYYY-MM-DDThh:mm:ssZ", from the session column
   std::string list;
   std::string maxErrors;
+  std::string opts;      // the opt-in options of its first row, as the trainer named them
   bool scored = false;   // the count text reads as 0
   int attempts = 0;      // "Tentativi"
   int totalErrors = 0;   // "Errori"
@@ -42,13 +43,17 @@ class SessionTally {
 
  private:
   std::size_t rows_ = 0;
-  std::string list_, maxErrors_;
+  std::string list_, maxErrors_, opts_;
   bool scored_ = false;
   SessionScore score_;
   bool ended_ = false;  // a row the trainer could not count: nothing after it is
   float startSpeed_ = 0, endSpeed_ = 0;
   std::vector<std::int64_t> responses_;
 };
+
+// The options of a session as `--opts` compares them: its opts text without the band's
+// «seed=N», which differs from session to session under the same conditions.
+std::string optionsWithoutSeed(std::string_view opts);
 
 // The sessions of a history by their key, which begins with the UTC start: in the order
 // they began.

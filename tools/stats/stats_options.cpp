@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "files/history_format.h"
+#include "tools/stats/history_sessions.h"
 
 const char kStatsHelp[] =
     "Usage: dovivod2-stats [OPTION]...\n"
@@ -18,6 +19,8 @@ const char kStatsHelp[] =
     "  --last N         only the last N sessions\n"
     "  --since DATE     only sessions begun on DATE (YYYY-MM-DD, UTC) or later\n"
     "  --maxerr N       only sessions with N errors allowed\n"
+    "  --opts TEXT      only sessions trained with the options TEXT, as the history's\n"
+    "                   opts column names them, a band's seed aside (\"-\": none)\n"
     "  --width N        draw N columns wide (default: the terminal's width)\n"
     "  --ascii          plain ASCII instead of block elements and braille\n"
     "  --today DATE     take DATE as today for the calendar\n"
@@ -78,6 +81,9 @@ StatsOptions parseStatsOptions(const std::vector<std::string>& args, const char*
       options.today = day(a, value());
     } else if (a == "--width") {
       options.width = positive(a, value());
+    } else if (a == "--opts") {
+      if (value().empty()) throw StatsUsageError("--opts needs the options' text, or -");
+      options.opts = optionsWithoutSeed(args[i]);
     } else if (a == "--maxerr") {
       const std::string& text = value();
       double n = 0;

@@ -16,6 +16,7 @@ struct StatsOptions {
   std::optional<int> last;               // only the last N sessions
   std::optional<std::int64_t> sinceDay;  // only sessions begun on or after this day
   std::optional<double> maxErrors;       // only sessions with this allowed error count
+  std::optional<std::string> opts;       // only sessions with these options, seed aside
   std::optional<int> width;
   bool ascii = false;
   std::optional<std::int64_t> today;

@@ -85,6 +85,7 @@ int runStats(const std::vector<std::string>& args, const StatsSurroundings& surr
   // Whether a session is chosen by its figures; all but --last can tell at its first row.
   auto chosenBy = [&](const SessionFigures& f) {
     if (options.maxErrors && numberFromText(f.maxErrors) != *options.maxErrors) return false;
+    if (options.opts && optionsWithoutSeed(f.opts) != *options.opts) return false;
     if (options.sinceDay && daysFromDateText(f.start).value_or(0) < *options.sinceDay) return false;
     return true;
   };

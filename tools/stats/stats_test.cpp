@@ -258,6 +258,57 @@ TEST(StatsRun, FiltersAndTheCsv) {
   EXPECT_EQ(run({"--chars"}).rfind("Caratteri", 0), 0u);
 }
 
+// Sessions under band conditions are compared with those of the same conditions, whatever
+// their seeds; "-" takes those without opt-in options.
+TEST(StatsRun, OptsChoosesTheSessionsOfTheSameOptionsSeedAside) {
+  std::string text = historyPreamble();
+  const char* const opts[] = {"-", "no-sound,band=3,snr=6,seed=1", "no-sound,band=3,snr=6,seed=2",
+                              "no-sound,band=2,snr=10,seed=3", "no-sound"};
+  int day = 1;
+  for (const char* o : opts) {
+    HistoryRow row;
+    row.session = "2026-02-0" + std::to_string(day++) + "T18:00:00Z-1";
+    row.time = row.session.substr(0, 19) + ".000Z";
+    row.list = "test.ped";
+    row.maxErrors = "3";
+    row.attempt = 1;
+    row.sent = row.typed = "K1BX";
+    row.final = true;
+    row.cpm = 60;
+    row.dotTicks = 1.82f;
+    row.tone = 800;
+    row.opts = o;
+    text += historyLine(row);
+  }
+  ScratchFolder scratch("stats");
+  const std::string history = scratch.write("history.tsv", text);
+  struct Case {
+    const char* opts;
+    std::vector<const char*> days;  // of the sessions chosen
+  };
+  const Case cases[] = {
+      {"no-sound,band=3,snr=6", {"02", "03"}},
+      {"no-sound,band=3,snr=6,seed=99", {"02", "03"}},
+      {"no-sound,band=2,snr=10", {"04"}},
+      {"-", {"01"}},
+      {"no-sound", {"05"}},
+      {"band=3", {}},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    ASSERT_EQ(runStats({"--history-file", history, "--csv", "--opts", c.opts}, {}, out, err), 0)
+        << err.str();
+    std::vector<std::string> days;
+    std::istringstream lines(out.str());
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) days.push_back(line.substr(8, 2));
+    EXPECT_EQ(days, std::vector<std::string>(c.days.begin(), c.days.end())) << c.opts;
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(runStats({"--opts", ""}, {}, out, err), 2);
+}
+
 TEST(StatsRun, LanguageFromTheOptionOrTheEnvironment) {
   ScratchFolder scratch("stats");
   const std::string history = scratch.write("history.tsv", fixtureHistory());

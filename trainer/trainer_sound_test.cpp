@@ -1,0 +1,140 @@
+// The trainer's sound put together from its command line, with a whole exercise on the
+// simulated platform: the band reaches the recording, its labels and the history.
+
+#include "trainer/trainer_sound.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/history_format.h"
+#include "platform/sim/sim_answer_history.h"
+#include "platform/sim/sim_platform.h"
+#include "testing/callsign_records.h"
+#include "testing/exercise_end.h"
+#include "testing/scratch_folder.h"
+
+namespace {
+
+std::string zones(std::initializer_list<const char*> items) {
+  std::string line;
+  for (const char* item : items) {
+    line += item;
+    line += ' ';
+    line += std::string(14 - line.size() % 14, ' ');
+  }
+  return line;
+}
+
+std::string bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+const std::string kStoredSettings = zones({" 760", " 1.82", " 55.5", " 40", " 0"});
+
+// A whole session of two callsigns (the second after a wrong answer) without sound, recorded
+// with labels and its history, under the trainer options `before` the exercise's.
+struct Session {
+  std::string recording, labels, history, settings;
+  std::vector<HistoryRow> rows;
+};
+
+Session sessionWith(std::vector<std::string> args) {
+  ScratchFolder scratch("trainer-sound");
+  for (const char* option : {"--no-sound", "--record", "--record-labels"}) {
+    args.insert(args.begin(), option == std::string("--no-sound") ? option
+                              : option == std::string("--record") ? scratch.path("s.wav")
+                                                                  : scratch.path("s.txt"));
+    if (option != std::string("--no-sound")) args.insert(args.begin(), option);
+  }
+  args.push_back("Calls.ped,1");
+  const Command command = parseCommandLine(args);
+  EXPECT_FALSE(command.usageError) << *command.usageError;
+  const TrainerOptions& options = command.options;
+
+  SimPlatform sim;
+  sim.files.writeBytes("Calls.ped", recordOf("QA1BCD"));
+  sim.files.writeBytes("zovuvad1.cfg", kStoredSettings);
+  sim.keys.type("\rsi\r\rQA1BC\rQA1BCD\r\rQA1BCD\rn");
+  sim.process.arguments = options.arguments;
+  SimAnswerHistory history{sim.clock};
+  HistoryRecorder recorder(history, 7, historyOptionsText(options));
+  {
+    TrainerSound sound(options, sim.clock);
+    EXPECT_EQ(sound.failure(), "");
+    Platform platform{sim.screen, sim.keys, sound.heard(), sim.clock, sim.files, sim.process};
+    Exercise exercise(platform, {.bandConditions = options.band.on, .timesKeysWhileSending = true});
+    sound.attach(exercise, &recorder);
+    EXPECT_EQ(statusAtTheEnd(exercise), kExitNormal);
+    EXPECT_EQ(sound.finishRecording(), "");
+  }
+  Session session{bytesOf(scratch.path("s.wav")),
+                  bytesOf(scratch.path("s.txt")),
+                  history.text,
+                  sim.files.readBytes("zovuvad1.cfg"),
+                  {}};
+  std::istringstream in(history.text);
+  session.rows = readHistory(in, [](const std::string& w) { ADD_FAILURE() << w; });
+  return session;
+}
+
+TEST(TrainerSound, BandReachesTheRecordingItsLabelsAndTheHistory) {
+  const Session band = sessionWith({"--band", "3", "--seed", "123456789"});
+  ASSERT_EQ(band.rows.size(), 3u);
+  for (const HistoryRow& row : band.rows) {
+    EXPECT_EQ(row.opts, "no-sound,tone=sine,rise=5,band=3,snr=6,qsb=0.3,qrn=1,seed=123456789");
+    // Rendered by the recording's band: what each sending met while it was keyed.
+    ASSERT_TRUE(row.band);
+    EXPECT_EQ(row.band->rfind("g_min=", 0), 0u) << *row.band;
+    EXPECT_NE(row.band->find(",crash="), std::string::npos) << *row.band;
+  }
+  // The column named before the rows, and the file's own header again after them.
+  EXPECT_NE(band.history.find(historyHeader(true) + historyLine(band.rows[0])), std::string::npos);
+  EXPECT_EQ(band.history.substr(band.history.size() - historyHeader(false).size()),
+            historyHeader(false));
+  // A label for each sending, ending in the conditions and the history's band of it; the
+  // recording begins with the band of the pause before the first, a second long.
+  std::istringstream labels(band.labels);
+  double firstStart = 0;
+  labels >> firstStart;
+  EXPECT_NEAR(firstStart, 1.0, 0.05) << band.labels;
+  labels.seekg(0);
+  std::string line;
+  for (const HistoryRow& row : band.rows) {
+    ASSERT_TRUE(std::getline(labels, line));
+    EXPECT_NE(line.find("[band=3,snr=6,qsb=0.3,qrn=1,seed=123456789; " + *row.band + "]"),
+              std::string::npos)
+        << line;
+  }
+  // The stored bests stay as they were; the pitch and the speed are saved.
+  EXPECT_EQ(band.settings.substr(28), kStoredSettings.substr(28));
+
+  // One seed repeats the recording byte for byte; another seed makes another one.
+  EXPECT_EQ(sessionWith({"--band", "3", "--seed", "123456789"}).recording, band.recording);
+  EXPECT_NE(sessionWith({"--band", "3", "--seed", "123456790"}).recording, band.recording);
+
+  // Without a band: no band column, no conditions in the labels, the bests beaten.
+  const Session plain = sessionWith({"--tone", "sine"});
+  ASSERT_EQ(plain.rows.size(), 3u);
+  EXPECT_FALSE(plain.rows[0].band);
+  EXPECT_EQ(plain.history.find("\tband"), std::string::npos);
+  EXPECT_EQ(plain.labels.find('['), std::string::npos) << plain.labels;
+  EXPECT_NE(plain.settings.substr(28), kStoredSettings.substr(28));
+}
+
+// With nothing that renders the band (no sound, no recording), the history says nothing met.
+TEST(TrainerSound, BandRenderedNowhereMeetsNothing) {
+  const Command command = parseCommandLine({"--no-sound", "--band", "2", "x.ped,0"});
+  ASSERT_FALSE(command.usageError);
+  SimClock clock;
+  TrainerSound sound(command.options, clock);
+  EXPECT_EQ(sound.sendingMet(), "-");
+}
+
+}  // namespace
