@@ -11,18 +11,9 @@
 #include "platform/sim/sim_platform.h"
 #include "testing/callsign_records.h"
 #include "testing/exercise_end.h"
+#include "testing/settings_zones.h"
 
 namespace {
-
-std::string zones(std::initializer_list<const char*> items) {
-  std::string line;
-  for (const char* item : items) {
-    line += item;
-    line += ' ';
-    line += std::string(14 - line.size() % 14, ' ');
-  }
-  return line;
-}
 
 struct Scenario : ::testing::Test {
   SimPlatform sim;

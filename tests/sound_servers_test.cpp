@@ -34,6 +34,17 @@ using Kind = PrivateSoundServer::Kind;
 constexpr unsigned kRate = PrivateSoundServer::kRate;
 constexpr const char* kEnded = "--- ended";
 
+// The pane's command for the trainer on `server`, in `run`'s folder, on its calls.ped with
+// `environment` set: its status goes to the file status and kEnded is shown once it has
+// ended; the pane stays, for its screen.
+std::string trainerOnServer(const ScratchFolder& run, const PrivateSoundServer& server,
+                            const std::string& environment = "") {
+  return "cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() + " " +
+         environment + (environment.empty() ? "" : " ") + shellQuoted(DOVIVOD2_BINARY) +
+         " --device " + server.alsaDevice() + " calls.ped,0; echo $? > status; echo " + kEnded +
+         "; exec sleep 600";
+}
+
 // What the keyer queues for a callsign, taken from the simulation.
 std::vector<QueuedSound> sendingOf(const std::string& callsign, float dotTicks) {
   SimPlatform sim;
@@ -106,10 +117,7 @@ ExerciseRun runExercise(PrivateSoundServer& server, const ExercisePlan& plan) {
   // A recorder that has only just started may miss the beginning of the sound.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   BusyCores busy(plan.loaded);
-  TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
-                   " DOVIVOD2_SOUND_TRACE=trace.txt " + shellQuoted(DOVIVOD2_BINARY) +
-                   " --device " + server.alsaDevice() + " calls.ped,0; echo $? > status; echo " +
-                   kEnded + "; exec sleep 600");
+  TmuxSession tmux(trainerOnServer(run, server, "DOVIVOD2_SOUND_TRACE=trace.txt"));
   auto fail = [&](const std::string& what) {
     result.failure = what + "\n" + tmux.screen();
     return result;
@@ -402,10 +410,7 @@ TEST(SoundServer, ServerKilledWhileSendingEndsTheExerciseWithAMessage) {
   START_SERVER(server, Kind::kPulse);
   ScratchFolder run("sound-killed");
   run.write("calls.ped", callsignFile());
-  TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
-                   " " + shellQuoted(DOVIVOD2_BINARY) +
-                   " --device pulse calls.ped,0; echo $? > status; echo " + kEnded +
-                   "; exec sleep 600");
+  TmuxSession tmux(trainerOnServer(run, server));
   startSending(tmux, "60");
   std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // into the Morse
   server.kill();
@@ -422,10 +427,7 @@ TEST(SoundServer, ServerRestartedWhileSendingIsOpenedAgainAndTheExerciseGoesOn) 
   START_SERVER(server, Kind::kPulse);
   ScratchFolder run("sound-restarted");
   run.write("calls.ped", callsignFile());
-  TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
-                   " DOVIVOD2_SOUND_TRACE=trace.txt " + shellQuoted(DOVIVOD2_BINARY) +
-                   " --device pulse calls.ped,0; echo $? > status; echo " + kEnded +
-                   "; exec sleep 600");
+  TmuxSession tmux(trainerOnServer(run, server, "DOVIVOD2_SOUND_TRACE=trace.txt"));
   startSending(tmux, "60");
   std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // into the Morse
   ASSERT_TRUE(server.restart());
@@ -557,9 +559,7 @@ TEST_P(FrozenServer, CtrlCDuringTheFreezeInterruptsWithinASecond) {
   START_SERVER(server, GetParam());
   ScratchFolder run("sound-frozen");
   run.write("calls.ped", callsignFile());
-  TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
-                   " " + shellQuoted(DOVIVOD2_BINARY) + " --device " + server.alsaDevice() +
-                   " calls.ped,0; echo $? > status; echo " + kEnded + "; exec sleep 600");
+  TmuxSession tmux(trainerOnServer(run, server));
   startSending(tmux, "60");
   std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // into the Morse
   server.freeze();
@@ -586,9 +586,7 @@ TEST_P(FrozenServer, FrozenForGoodEndsWithTheMessageAndSaves) {
   START_SERVER(server, GetParam());
   ScratchFolder run("sound-frozen");
   run.write("calls.ped", callsignFile());
-  TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
-                   " " + shellQuoted(DOVIVOD2_BINARY) + " --device " + server.alsaDevice() +
-                   " calls.ped,0; echo $? > status; echo " + kEnded + "; exec sleep 600");
+  TmuxSession tmux(trainerOnServer(run, server));
   startSending(tmux, "60");
   std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // into the Morse
   server.freeze();
@@ -609,9 +607,7 @@ TEST_P(FrozenServer, NAtThePromptStopsAndSaves) {
   START_SERVER(server, GetParam());
   ScratchFolder run("sound-frozen");
   run.write("calls.ped", callsignFile());
-  TmuxSession tmux("cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() +
-                   " " + shellQuoted(DOVIVOD2_BINARY) + " --device " + server.alsaDevice() +
-                   " calls.ped,0; echo $? > status; echo " + kEnded + "; exec sleep 600");
+  TmuxSession tmux(trainerOnServer(run, server));
   startSending(tmux, "60");
   ASSERT_TRUE(TmuxSession::waitUntil(
       [&] { return tmux.paneFormat("#{cursor_y},#{cursor_x}") == "10,14"; }, 30))

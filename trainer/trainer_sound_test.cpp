@@ -18,18 +18,9 @@
 #include "testing/callsign_records.h"
 #include "testing/exercise_end.h"
 #include "testing/scratch_folder.h"
+#include "testing/settings_zones.h"
 
 namespace {
-
-std::string zones(std::initializer_list<const char*> items) {
-  std::string line;
-  for (const char* item : items) {
-    line += item;
-    line += ' ';
-    line += std::string(14 - line.size() % 14, ' ');
-  }
-  return line;
-}
 
 std::string bytesOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
