@@ -10,9 +10,12 @@
 
 #include "morse/keyer.h"
 #include "morse/speed.h"
+#include "platform/linux/silent_tone_device.h"
 #include "platform/linux/tone_synthesiser.h"
 #include "platform/run_error.h"
+#include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_platform.h"
+#include "platform/sim/sim_screen.h"
 #include "testing/hand_keyed_text.h"
 #include "testing/heard_morse.h"
 #include "testing/sample_stretches.h"
@@ -36,10 +39,13 @@ struct Keyed {
 // seeds of attempt 1, repetition `rep` of `seed`; or by the machine where the style is off.
 Keyed keyed(std::string_view callsign, float cpm, const FistStyle& style, std::uint64_t seed,
             int rep = 1, float characterCpm = 0) {
-  SimPlatform sim;
+  // The clock, screen and tone device alone: no scratch folder for a thousand sendings.
+  SimClock clock;
+  SimScreen screen{clock};
+  SilentToneDevice device{clock};
   MorseTable table;
   table.load();
-  ToneOutput tones{sim.tones, sim.screen};
+  ToneOutput tones{device, screen};
   Keyer keyer{table, tones};
   Keyed out;
   if (style.on()) {
@@ -49,7 +55,7 @@ Keyed keyed(std::string_view callsign, float cpm, const FistStyle& style, std::u
   } else {
     keyer.sendCallsign(callsign, 700, kCpmTicks / cpm, characterCpm);
   }
-  out.sounds = sim.tones.log();
+  out.sounds = device.log();
   return out;
 }
 
@@ -147,7 +153,9 @@ TEST(Fist, ElementLengthsAreTheStepListTheSeedGivesFrameForFrame) {
 // Over many callsigns the fist is what it says: its ratio, its jitter, its drift, its length.
 TEST(Fist, RatioJitterDriftAndLengthOverAThousandCallsigns) {
   const std::vector<std::string> callsigns = someCallsigns(1000);
-  for (const FistStyle& style : {kLevel1, kLevel2, kLevel3, kBug}) {
+  const std::pair<FistStyle, double> styles[] = {
+      {kLevel1, 0.05}, {kLevel2, 0.10}, {kLevel3, 0.15}, {kBug, 0.10}};
+  for (const auto& [style, jitter] : styles) {
     SCOPED_TRACE(style.text());
     double ratioSum = 0;
     int ratios = 0;
@@ -162,7 +170,10 @@ TEST(Fist, RatioJitterDriftAndLengthOverAThousandCallsigns) {
       ASSERT_LE(std::abs(fist - machine), machine / 50) << callsign;
       double dots = 0, dashes = 0;
       int dotCount = 0, dashCount = 0;
-      double fastestDot = 0, slowestDot = 1e9;
+      // The speed of a character shows in the even length of the silences inside it.
+      double fastest = 0, slowest = 1e9;
+      int character = 0, lastTimed = -1;
+      double lastGap = 0;
       std::vector<std::uint16_t> bugDots;
       for (const FistSound& s : k.sending.sounds) {
         const bool dot = s.kind == FistSound::Kind::kDot;
@@ -170,9 +181,17 @@ TEST(Fist, RatioJitterDriftAndLengthOverAThousandCallsigns) {
           (dot ? dots : dashes) += s.steps;
           ++(dot ? dotCount : dashCount);
         }
-        if (dot) {
-          fastestDot = std::max(fastestDot, s.even);
-          slowestDot = std::min(slowestDot, s.even);
+        if (s.kind == FistSound::Kind::kLetterGap) ++character;
+        if (s.kind == FistSound::Kind::kElementGap && lastTimed != character) {
+          if (lastTimed >= 0) {
+            const double faster = lastGap / s.even;  // the speed against the last one timed
+            ASSERT_LE(faster, std::pow(1.01, character - lastTimed) + 1e-9) << callsign;
+            ASSERT_GE(faster, std::pow(0.99, character - lastTimed) - 1e-9) << callsign;
+          }
+          lastTimed = character;
+          lastGap = s.even;
+          fastest = std::max(fastest, s.even);
+          slowest = std::min(slowest, s.even);
         }
         if (style.bug && dot) {
           bugDots.push_back(s.steps);
@@ -187,21 +206,17 @@ TEST(Fist, RatioJitterDriftAndLengthOverAThousandCallsigns) {
         ratioSum += (dashes / dashCount) / (dots / dotCount);
         ++ratios;
       }
-      if (dotCount > 0) widestDrift = std::max(widestDrift, fastestDot / slowestDot);
+      if (lastTimed >= 0) widestDrift = std::max(widestDrift, fastest / slowest);
       // A bug's dots are all alike, to the step.
       for (std::uint16_t d : bugDots) ASSERT_EQ(d, bugDots.front()) << callsign;
     }
     EXPECT_NEAR(ratioSum / ratios, 3.1, 0.05);
     const double mean = logSum / jittered;
     const double sigma = std::sqrt(logSquares / jittered - mean * mean);
-    EXPECT_NEAR(sigma, style.jitter(), style.jitter() * 0.1);
-    // The speed drifts, a machine's dots (a bug's) never, and no further than 6 % either way.
-    if (style.bug) {
-      EXPECT_EQ(widestDrift, 1);
-    } else {
-      EXPECT_GT(widestDrift, 1.02);
-      EXPECT_LE(widestDrift, 1.06 / 0.94 + 1e-9);
-    }
+    EXPECT_NEAR(sigma, jitter, jitter * 0.1);
+    // The speed drifts, by at most 1 % a character, and no further than 6 % either way.
+    EXPECT_GT(widestDrift, 1.02);
+    EXPECT_LE(widestDrift, 1.06 / 0.94 + 1e-9);
   }
 }
 
@@ -288,6 +303,42 @@ TEST(Fist, RefusesWhatTheMachineRefusesBeforeAnythingSounds) {
       EXPECT_EQ(e.number(), 5);
     }
     EXPECT_TRUE(sim.tones.log().empty()) << callsign;
+  }
+}
+
+// Over a long sending the drift wanders, but never more than 6 % from the speed it began at.
+TEST(Fist, DriftStaysWithinSixPercentOfTheStart) {
+  double widest = 0;
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+    const Keyed k = keyed("PA3XYZ/PDL9ABCOK1RRW1AWG4ABC", 100, kLevel1, seed);
+    double first = 0;
+    for (const FistSound& s : k.sending.sounds) {
+      if (s.kind != FistSound::Kind::kElementGap) continue;
+      if (first == 0) first = s.even;
+      const double speed = first / s.even;
+      ASSERT_GE(speed, 0.94 - 1e-9) << seed;
+      ASSERT_LE(speed, 1.06 + 1e-9) << seed;
+      widest = std::max(widest, std::abs(speed - 1));
+    }
+  }
+  EXPECT_GT(widest, 0.05);
+}
+
+// Where the machine's dot is a step or two, the fist still sends every element and gap the
+// machine sends, each at least a step long.
+TEST(Fist, AtTheFastestSpeedsNoElementOrGapVanishes) {
+  for (float dotTicks : {0.05f, 0.1f}) {
+    const float cpm = kCpmTicks / dotTicks;
+    const Sounds machine = keyed("5B4AGN/P", cpm, {}, 0).sounds;
+    int machineTones = 0;
+    for (const auto& s : machine) machineTones += s.frequency != kSilence;
+    for (std::uint64_t seed = 1; seed <= 50; ++seed) {
+      const Keyed k = keyed("5B4AGN/P", cpm, kLevel3, seed);
+      ASSERT_EQ(k.sounds.size(), k.sending.sounds.size()) << dotTicks << " seed " << seed;
+      int tones = 0;
+      for (const auto& s : k.sounds) tones += s.frequency != kSilence;
+      EXPECT_EQ(tones, machineTones) << dotTicks << " seed " << seed;
+    }
   }
 }
 
