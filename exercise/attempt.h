@@ -27,6 +27,8 @@ struct Attempt {
   Cycles enterAt = 0;
   std::optional<Cycles> firstKeyAt;
   std::optional<Cycles> lastToneEndAt;
+  // The dash/dot ratio a fist drew for the sending answered; nothing for the machine's.
+  std::optional<double> fistRatio;
 };
 
 // Follows the attempts of an exercise, for a record of the session: the session recorder and

@@ -88,8 +88,7 @@ void Exercise::answerMarked() {
 void Exercise::sendCallsign() {
   if (!options_.headCopy) {
     try {
-      keyer_.sendCallsign(attempt_.callsign, attempt_.tone, settings_.dotTicks,
-                          options_.farnsworthCpm);
+      keyCallsign();
     } catch (const LineInterrupted&) {
       // A Ctrl+C the sound device took while its sound did not move: reported where the
       // answer would have taken it.
@@ -101,8 +100,7 @@ void Exercise::sendCallsign() {
   keyHold_.begin();
   toneWatch_.afterEachWait([this] { keyHold_.throwAwayWaiting(); });
   try {
-    keyer_.sendCallsign(attempt_.callsign, attempt_.tone, settings_.dotTicks,
-                        options_.farnsworthCpm);
+    keyCallsign();
     if (std::optional<Cycles> end = toneWatch_.lastToneEndsAt()) keyHold_.holdUntil(*end);
   } catch (const LineInterrupted&) {
     toneWatch_.afterEachWait(nullptr);
@@ -111,6 +109,22 @@ void Exercise::sendCallsign() {
     throw;
   }
   toneWatch_.afterEachWait(nullptr);
+}
+
+void Exercise::keyCallsign() {
+  if (!options_.fist.on()) {
+    keyer_.sendCallsign(attempt_.callsign, attempt_.tone, settings_.dotTicks,
+                        options_.farnsworthCpm);
+    return;
+  }
+  const FistKeying fist{
+      .style = options_.fist,
+      .stationSeed = fistStationSeed(options_.fistSeed, attempt_.number),
+      .sendingSeed = fistSendingSeed(options_.fistSeed, attempt_.number, attempt_.rep)};
+  attempt_.fistRatio = keyer_
+                           .sendCallsign(attempt_.callsign, attempt_.tone, settings_.dotTicks,
+                                         options_.farnsworthCpm, fist)
+                           .ratio;
 }
 
 void Exercise::clearAnswerField() {

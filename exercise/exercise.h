@@ -31,6 +31,11 @@ struct ExerciseOptions {
   // Farnsworth spacing: the characters' own speed in characters per minute, 0 for none.
   // A session with it keeps the stored bests as they are (they were made without it).
   float farnsworthCpm = 0;
+  // A human fist keys the callsigns (morse/fist.h), from the session's seed: per attempt its
+  // station's ratio and gaps, per sending its drift and jitter. The speed stays the
+  // exercise's; the stored bests are kept as they are.
+  FistStyle fist = {};
+  std::uint64_t fistSeed = 0;
   // The callsigns come through band conditions (noise, fading, crashes): a session with
   // them keeps the stored bests as they are too.
   bool bandConditions = false;
@@ -85,7 +90,7 @@ class Exercise {
   // Whether the options in force keep the stored bests as they are, so that results made
   // under them do not mix with the records; the screen says so before the first callsign.
   bool keepsRecordsUntouched() const {
-    return options_.farnsworthCpm > 0 || options_.bandConditions;
+    return options_.farnsworthCpm > 0 || options_.bandConditions || options_.fist.on();
   }
 
   // What the run has reached so far.
@@ -147,6 +152,8 @@ class Exercise {
   [[noreturn]] void endFatally(int status);
   // Sends the callsign of the attempt; with head copy, holds the keys until it has sounded.
   void sendCallsign();
+  // The keyer's sending of it, by machine or by the fist.
+  void keyCallsign();
   void clearAnswerField();
   void showHint();
   void clearHint();

@@ -1,6 +1,7 @@
 #include "exercise/history_recorder.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "files/history_format.h"
 
@@ -44,6 +45,12 @@ void HistoryRecorder::answerMarked(const Attempt& attempt) {
   row.firstMs = millisBetween(attempt.lastToneEndAt, attempt.firstKeyAt);
   row.opts = options_;
   if (sendingMet_) row.band = sendingMet_();
+  if (attempt.fistRatio) {
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "ratio=%.2f", *attempt.fistRatio);
+    row.band = row.band && *row.band != "-" ? *row.band + "," + ratio : ratio;
+  }
+  bandColumn_ = bandColumn_ || row.band;
   kept_ += historyLine(row);
   ++keptRows_;
   writeKept(1);
@@ -52,7 +59,7 @@ void HistoryRecorder::answerMarked(const Attempt& attempt) {
 bool HistoryRecorder::writeKept(int tries) {
   for (int n = 0; n < tries && !failed_ && keptRows_ > 0; ++n) {
     const std::string lines =
-        sendingMet_ ? historyHeader(true) + kept_ + historyHeader(false) : kept_;
+        bandColumn_ ? historyHeader(true) + kept_ + historyHeader(false) : kept_;
     switch (history_.append(historyPreamble(), lines)) {
       case AnswerHistory::Outcome::kWritten:
         kept_.clear();

@@ -22,6 +22,8 @@ class HistoryRecorder : public AttemptObserver {
   // column. The rows of such a session go under a header that names the column, and the
   // header of the file comes again after them, so that rows written by a trainer without
   // the band (another at the same time, or a later one) still read by the file's own header.
+  // A fist's sending adds the ratio it drew to the column («ratio=3.21»), with or without
+  // the band.
   void setSendingMet(std::function<std::string()> sendingMet) {
     sendingMet_ = std::move(sendingMet);
   }
@@ -44,6 +46,7 @@ class HistoryRecorder : public AttemptObserver {
   long processId_;
   std::string options_;
   std::function<std::string()> sendingMet_;
+  bool bandColumn_ = false;  // the rows have a band column
   std::string session_;
   std::string list_;
   std::string maxErrors_;

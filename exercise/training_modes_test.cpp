@@ -177,4 +177,45 @@ TEST(AnswerHint, RowsTakeWholeEntriesAndDropWhatDoesNotFit) {
   EXPECT_EQ(hintRows({}, 3, 4), (std::vector<std::string>{"    ", "    ", "    "}));
 }
 
+// A fist keys the callsigns the machine would have drawn, in the machine's time: its numbers
+// are its own, never the callsign draw's.
+TEST(FistSession, DrawsTheSameCallsignsAndKeepsTheirLength) {
+  std::string five;
+  for (const char* call : {"QA1BCD", "DL9XYZ", "OK1RR", "5B4AGN", "W1AW"})
+    five += call + std::string(16 - std::string(call).size(), ' ');
+  struct Sent {
+    std::vector<std::string> callsigns;
+    std::vector<SilentToneDevice::Sound> sounds;
+  };
+  const auto session = [&](ExerciseOptions options) {
+    SimulatedRun trial;
+    trial.sim.files.writeBytes("Calls.ped", five + five);
+    trial.sim.keys.type("\r60\r\r");
+    for (int i = 0; i < 6; ++i) trial.sim.keys.type("X\r\r");
+    trial.sim.keys.type("X\rn");
+    EXPECT_EQ(trial.run("Calls.ped,3", true, options), kExitNormal);
+    Sent sent;
+    for (const HistoryRow& row : trial.rows()) sent.callsigns.push_back(row.sent);
+    sent.sounds = trial.sim.tones.log();
+    return sent;
+  };
+  const Sent machine = session({});
+  const Sent fist = session({.fist = {.level = 3, .bug = false}, .fistSeed = 11});
+  ASSERT_EQ(machine.callsigns.size(), 7u);
+  EXPECT_EQ(fist.callsigns, machine.callsigns);
+  EXPECT_NE(fist.sounds, machine.sounds);
+  // Every sending ends where the machine's ends, to within 2 % (here to the step): the same
+  // silences between them, the same cycle.
+  const auto ends = [](const std::vector<SilentToneDevice::Sound>& sounds) {
+    std::vector<Cycles> out;
+    for (std::size_t i = 0; i + 1 < sounds.size(); ++i) {
+      const Cycles end = sounds[i].start + sounds[i].steps * kCyclesPerStep;
+      if (sounds[i + 1].start > end) out.push_back(end);
+    }
+    return out;
+  };
+  EXPECT_EQ(ends(machine.sounds).size(), 6u);
+  EXPECT_EQ(ends(fist.sounds), ends(machine.sounds));
+}
+
 }  // namespace

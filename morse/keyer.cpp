@@ -1,5 +1,7 @@
 #include "morse/keyer.h"
 
+#include <algorithm>
+
 #include "morse/farnsworth.h"
 #include "platform/run_error.h"
 
@@ -28,6 +30,26 @@ void Keyer::sendCallsign(std::string_view callsign, std::int16_t attemptTone, fl
     } while (index < pattern.size());
     tones_.silence(characterGapTicks);
   }
+}
+
+FistSending Keyer::sendCallsign(std::string_view callsign, std::int16_t attemptTone, float dotTicks,
+                                float characterCpm, const FistKeying& fist) {
+  if (callsign.empty()) throw RunError(5);
+  // The machine's sounds, as the sending above queues them.
+  const FarnsworthTiming timing = farnsworthTiming(dotTicks, characterCpm);
+  MachineSteps machine;
+  machine.dot = ToneOutput::checkedSteps(timing.elementTicks);
+  machine.dash = ToneOutput::checkedSteps(timing.elementTicks * 3.0f);
+  machine.letterGap = static_cast<std::uint16_t>(
+      std::min(machine.dot + ToneOutput::checkedSteps(timing.characterGapTicks), 65535));
+  machine.farnsworth = timing.elementTicks != dotTicks;
+  std::vector<std::string_view> patterns;
+  for (char c : callsign) patterns.push_back(table_.patternFor(c));
+  FistSending sending =
+      fistSending(patterns, machine, fist.style, fist.stationSeed, fist.sendingSeed);
+  for (const FistSound& sound : sending.sounds)
+    tones_.toneSteps(sound.tone() ? attemptTone : kSilence, sound.steps);
+  return sending;
 }
 
 void Keyer::milestoneSignal() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "morse/fist.h"
 #include "morse/morse_table.h"
 #include "morse/tone_output.h"
 
@@ -21,6 +22,12 @@ class Keyer {
   // takes the time of dotTicks: see FarnsworthTiming.
   void sendCallsign(std::string_view callsign, std::int16_t attemptTone, float dotTicks,
                     float characterCpm = 0);
+  // The same callsign keyed by a human fist (see fist.h): the machine's lengths at this
+  // speed and spacing as the fist varies them, sound by sound. Returns what the fist drew
+  // and keyed. Raises as the machine's sending does (RunError(5) for an empty callsign or a
+  // duration the tone output refuses), before anything sounds where the speed is at fault.
+  FistSending sendCallsign(std::string_view callsign, std::int16_t attemptTone, float dotTicks,
+                           float characterCpm, const FistKeying& fist);
   // The signal after every 50th attempt: 1000, 2000 and 1000 Hz for 2 ticks each.
   void milestoneSignal();
 

@@ -14,14 +14,22 @@ std::uint16_t toneStepsFor(float durationTicks) {
   return static_cast<std::uint16_t>(std::min(whole + whole / 2, 65535u));
 }
 
+std::uint16_t ToneOutput::checkedSteps(float durationTicks) {
+  if (std::signbit(durationTicks) || std::isnan(durationTicks)) throw RunError(5);
+  if (std::nearbyint(static_cast<double>(durationTicks)) >= 65536.0) throw RunError(5);
+  return toneStepsFor(durationTicks);
+}
+
 void ToneOutput::tone(std::int16_t frequency, float durationTicks) {
   if (std::signbit(durationTicks) || std::isnan(durationTicks)) throw RunError(5);
   if (durationTicks == 0.0f) {
     device_.stopAll();
     return;
   }
-  if (std::nearbyint(static_cast<double>(durationTicks)) >= 65536.0) throw RunError(5);
-  const std::uint16_t steps = toneStepsFor(durationTicks);
+  toneSteps(frequency, checkedSteps(durationTicks));
+}
+
+void ToneOutput::toneSteps(std::int16_t frequency, std::uint16_t steps) {
   if (steps == 0) return;
   device_.waitForRoom();
   if (frequency != 0 && frequency < 37) throw RunError(5);

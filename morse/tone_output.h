@@ -26,6 +26,13 @@ class ToneOutput {
   // frequency of 1 to 36 or below 0 (0 and 32767 are silent), and queues
   // toneStepsFor(durationTicks) steps.
   void tone(std::int16_t frequency, float durationTicks);
+  // Queues a sound whose length the caller worked out on the step grid itself (a fist's): 0
+  // steps queue nothing; otherwise as tone() once its duration is checked.
+  void toneSteps(std::int16_t frequency, std::uint16_t steps);
+  // The steps a duration is queued as, with tone()'s checks: RunError(5) for a negative
+  // duration or one that rounds to 65536 ticks or more; 0 for one that queues nothing (and
+  // for exactly 0, which tone() takes as a stop).
+  static std::uint16_t checkedSteps(float durationTicks);
   // A silent interval: tone(kSilence, durationTicks).
   void silence(float durationTicks) { tone(kSilence, durationTicks); }
   // Waits until every queued sound has been heard, then rings the console's bell.

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/linux/tone_synthesiser.h"
@@ -42,6 +43,30 @@ inline std::vector<double> envelopeOf(const std::vector<std::int16_t>& samples,
     } else if (std::abs(carrier) >= 0.5) {
       out[i] = samples[i] / (ToneSynthesiser::kSineAmplitude * carrier);
     }
+  }
+  return out;
+}
+
+struct Crossing {
+  double frame;  // where the envelope passes one half, interpolated between frames
+  bool rising;
+};
+
+// Where an envelope (from envelopeOf) passes one half, rising or falling.
+inline std::vector<Crossing> halfCrossings(const std::vector<double>& envelope) {
+  std::vector<Crossing> out;
+  std::optional<std::size_t> last;  // the last frame where the envelope is known
+  for (std::size_t i = 0; i < envelope.size(); ++i) {
+    if (std::isnan(envelope[i])) continue;
+    if (last) {
+      const double a = envelope[*last] - 0.5;
+      const double b = envelope[i] - 0.5;
+      if ((a < 0) != (b < 0)) {
+        const double at = static_cast<double>(*last) + a / (a - b) * static_cast<double>(i - *last);
+        out.push_back({at, b >= 0});
+      }
+    }
+    last = i;
   }
   return out;
 }

@@ -46,9 +46,9 @@ int main(int argc, char** argv) {
     return kExitNormal;
   }
   TrainerOptions options = command.options;
-  if (options.band.on && !options.seedGiven) {
-    // A new band every session, its seed in the history and the labels to hear it again;
-    // never from the callsign draw, whose callsigns stay those of a session without a band.
+  if ((options.band.on || options.fist.on()) && !options.seedGiven) {
+    // A new band and fist every session, the seed in the history and the labels to hear it
+    // again; never from the callsign draw, whose callsigns stay those of a session without.
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     options.band.seed = static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
     ProcessInfo process{options.arguments, ::isatty(0) && ::isatty(1)};
     Platform platform{terminal, terminal, sound ? sound->heard() : silence, clock, files, process};
     Exercise exercise(platform, {.farnsworthCpm = options.farnsworthCpm,
+                                 .fist = options.fist,
+                                 .fistSeed = options.band.seed,
                                  .bandConditions = options.band.on,
                                  .headCopy = options.headCopy,
                                  .dashIsSlash = options.dashIsSlash,

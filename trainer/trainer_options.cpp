@@ -51,7 +51,11 @@ const char kTrainerHelp[] =
     "  --flutter HZ   flutter on a third of the callsigns, 3 to 30\n"
     "  --qrn LEVEL    static crashes, 0 to 3\n"
     "                 each of these five sets a band alone too, also over --band 0\n"
-    "  --seed N       the band's seed, to hear a session again (default: the clock)\n"
+    "  --fist LEVEL   key the callsigns by a human fist: 1 to 3 ever more uneven, or\n"
+    "                 bug (even dots; uneven dashes and gaps); 0 off. The speed stays\n"
+    "                 the exercise's, and the best results are left as they are\n"
+    "  --seed N       the seed of the band and the fist, to hear a session again\n"
+    "                 (default: the clock)\n"
     "  --band-always  the band sounds while you type too, as in a receiver\n"
     "  --history      record every answer in $XDG_DATA_HOME/dovivod2/history.tsv\n"
     "                 (~/.local/share/dovivod2/history.tsv); see dovivod2-stats\n"
@@ -145,6 +149,7 @@ constexpr OptionName kOptionNames[] = {
     {"--flutter", true},
     {"--qrn", true},
     {"--seed", true},
+    {"--fist", true},
     {"--band-always", false},
     {"--history", false},
     {"--history-file", true},
@@ -288,6 +293,10 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
                       "'");
       options.band.seed = *seed;
       options.seedGiven = true;
+    } else if (name == "--fist") {
+      const std::optional<FistStyle> fist = fistStyleNamed(value);
+      if (!fist) return refuse("--fist must be a level of 0 to 3 or bug, not '" + value + "'");
+      options.fist = *fist;
     } else if (name == "--device") {
       options.device = value;
     } else if (name == "--lang") {
@@ -355,12 +364,14 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
     if (qsbDepth) band.qsbDepth = *qsbDepth;
     if (flutter) band.flutterHz = *flutter;
     if (qrn) band.qrn = static_cast<int>(*qrn);
-    if (!band.on && (options.seedGiven || band.always || qsbDepth))
-      return refuse(std::string(band.always ? "--band-always"
-                                : qsbDepth  ? "--qsb-depth"
-                                            : "--seed") +
+    if (!band.on && (band.always || qsbDepth))
+      return refuse(std::string(band.always ? "--band-always" : "--qsb-depth") +
                     " needs a band condition (--band 1 to 5, --snr, --bandwidth, --qsb, --flutter "
                     "or --qrn)");
+    if (!band.on && !options.fist.on() && options.seedGiven)
+      return refuse(
+          "--seed needs a band condition (--band 1 to 5, --snr, --bandwidth, --qsb, --flutter "
+          "or --qrn) or --fist");
     if (qsbDepth && band.qsbHz == 0)
       return refuse("--qsb-depth needs fading (--qsb, or --band 2 to 5)");
     if (band.on) {
@@ -409,5 +420,10 @@ std::string historyOptionsText(const TrainerOptions& options) {
   if (options.headCopy) add("head-copy");
   if (options.dashIsSlash) add("dash-is-slash");
   if (options.band.on) add(bandConditionsText(options.band).c_str());
+  if (options.fist.on()) {
+    add(options.fist.text().c_str());
+    // The band names the seed among its conditions; without it, the fist names it.
+    if (!options.band.on) add(("seed=" + std::to_string(options.band.seed)).c_str());
+  }
   return text.empty() ? "-" : text;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exercise/exercise_texts.h"
+#include "morse/fist.h"
 #include "platform/linux/band.h"
 #include "platform/tone_shape.h"
 
@@ -27,6 +28,9 @@ struct TrainerOptions {
   // is given). Without --seed (seedGiven) its seed is left for main to take from the clock.
   BandConditions band;
   bool seedGiven = false;
+  // --fist: the callsigns keyed by a human fist, from the band's seed (taken from the clock
+  // as the band's is).
+  FistStyle fist;
   // Where every typed answer is recorded: set by --history (the default file) or
   // --history-file FILE; empty (no history) otherwise.
   std::optional<std::string> historyFile;

@@ -168,8 +168,15 @@ TEST(TrainerOptions, BadValuesAreRefusedWithTheOptionNamed) {
       {"--seed", "-1", "--band", "1", "a.ped,3"},
       {"--seed", "12x", "--band", "1", "a.ped,3"},
       {"--seed", "18446744073709551616", "--band", "1", "a.ped,3"},
+      // The fist's levels.
+      {"--fist", "4", "a.ped,3"},
+      {"--fist", "-1", "a.ped,3"},
+      {"--fist", "1.5", "a.ped,3"},
+      {"--fist", "BUG", "a.ped,3"},
+      {"--fist", "", "a.ped,3"},
       // What needs a condition to act on, and the square wave no receiver makes.
       {"--seed", "5", "a.ped,3"},
+      {"--seed", "5", "--fist", "0", "a.ped,3"},
       {"--band-always", "a.ped,3"},
       {"--band-always", "--band", "0", "a.ped,3"},
       {"--qsb-depth", "0.5", "a.ped,3"},
@@ -298,14 +305,54 @@ TEST(TrainerOptions, BandLevelsAndTheirFineOptions) {
   EXPECT_FALSE(namesAnExercise(asked.options));
 }
 
+// A fist with either tone, with or without a band; the seed is the band's, named once.
+TEST(TrainerOptions, FistLevelsTheSeedAndWhatTheHistoryNames) {
+  struct Case {
+    std::vector<std::string> args;
+    int level;
+    bool bug;
+    const char* opts;  // historyOptionsText
+  };
+  const Case cases[] = {
+      {{"a.ped,3"}, 0, false, "-"},
+      {{"--fist", "0", "a.ped,3"}, 0, false, "-"},
+      {{"--fist", "1", "--seed", "9", "a.ped,3"}, 1, false, "fist=1,seed=9"},
+      {{"--tone", "sine", "--fist", "3", "--seed", "0", "a.ped,3"},
+       3,
+       false,
+       "tone=sine,rise=5,fist=3,seed=0"},
+      {{"--fist", "bug", "--farnsworth", "125", "a.ped,3"}, 0, true, "farns=125,fist=bug,seed=0"},
+      {{"--band", "1", "--seed", "9", "--fist", "2", "a.ped,3"},
+       2,
+       false,
+       "tone=sine,rise=5,band=1,snr=20,seed=9,fist=2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opts);
+    const Command command = parseCommandLine(c.args);
+    ASSERT_FALSE(command.usageError) << *command.usageError;
+    EXPECT_EQ(command.options.fist.level, c.level);
+    EXPECT_EQ(command.options.fist.bug, c.bug);
+    EXPECT_EQ(historyOptionsText(command.options), c.opts);
+    EXPECT_EQ(command.options.band.on, c.args[0] == "--band");
+  }
+  EXPECT_TRUE(parseCommandLine({"--fist", "1", "--seed", "3", "a.ped,3"}).options.seedGiven);
+  EXPECT_FALSE(parseCommandLine({"--fist", "1", "a.ped,3"}).options.seedGiven);
+  EXPECT_EQ(
+      parseCommandLine({"--tone", "square", "--fist", "2", "a.ped,3"}).options.toneShape.waveform,
+      Waveform::kSquare);
+  const Command after = parseCommandLine({"a.ped,3", "--fist", "1"});
+  ASSERT_TRUE(after.usageError);
+}
+
 TEST(TrainerOptions, HelpNamesEveryOptionWithin80Columns) {
   const std::string help = kTrainerHelp;
   for (const char* option :
-       {"--tone",          "--rise",      "--farnsworth",    "--record ",   "--record-gap",
-        "--record-labels", "--head-copy", "--dash-is-slash", "--hint",      "--lang",
-        "DOVIVOD2_LANG",   "--band ",     "--snr",           "--bandwidth", "--qsb ",
-        "--qsb-depth",     "--flutter",   "--qrn",           "--seed",      "--band-always",
-        "--names-exercise"})
+       {"--tone",           "--rise",      "--farnsworth",    "--record ",   "--record-gap",
+        "--record-labels",  "--head-copy", "--dash-is-slash", "--hint",      "--lang",
+        "DOVIVOD2_LANG",    "--band ",     "--snr",           "--bandwidth", "--qsb ",
+        "--qsb-depth",      "--flutter",   "--qrn",           "--seed",      "--band-always",
+        "--names-exercise", "--fist"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
     end = help.find('\n', at);

@@ -60,7 +60,10 @@ Session sessionWith(std::vector<std::string> args) {
     TrainerSound sound(options, sim.clock);
     EXPECT_EQ(sound.failure(), "");
     Platform platform{sim.screen, sim.keys, sound.heard(), sim.clock, sim.files, sim.process};
-    Exercise exercise(platform, {.bandConditions = options.band.on, .timesKeysWhileSending = true});
+    Exercise exercise(platform, {.fist = options.fist,
+                                 .fistSeed = options.band.seed,
+                                 .bandConditions = options.band.on,
+                                 .timesKeysWhileSending = true});
     sound.attach(exercise, &recorder);
     EXPECT_EQ(statusAtTheEnd(exercise), kExitNormal);
     EXPECT_EQ(sound.finishRecording(), "");
@@ -117,6 +120,41 @@ TEST(TrainerSound, BandReachesTheRecordingItsLabelsAndTheHistory) {
   EXPECT_EQ(plain.history.find("\tband"), std::string::npos);
   EXPECT_EQ(plain.labels.find('['), std::string::npos) << plain.labels;
   EXPECT_NE(plain.settings.substr(28), kStoredSettings.substr(28));
+}
+
+// A fist keys the sendings the recording holds, and its ratio reaches the history's band
+// column, with a band or without one; one seed repeats it.
+TEST(TrainerSound, FistReachesTheRecordingAndTheHistory) {
+  const Session fist = sessionWith({"--fist", "2", "--seed", "5"});
+  ASSERT_EQ(fist.rows.size(), 3u);
+  for (const HistoryRow& row : fist.rows) {
+    EXPECT_EQ(row.opts, "no-sound,fist=2,seed=5");
+    ASSERT_TRUE(row.band);
+    ASSERT_EQ(row.band->size(), std::string("ratio=3.21").size()) << *row.band;
+    const double ratio = std::stod(row.band->substr(6));
+    EXPECT_TRUE(row.band->rfind("ratio=", 0) == 0 && ratio >= 2.6 && ratio <= 3.6) << *row.band;
+  }
+  // A repetition is the same station's fist; the next callsign another's.
+  EXPECT_EQ(fist.rows[0].band, fist.rows[1].band);
+  EXPECT_NE(fist.rows[0].band, fist.rows[2].band);
+  EXPECT_NE(fist.history.find(historyHeader(true) + historyLine(fist.rows[0])), std::string::npos);
+  // The speed stays the exercise's; the stored bests are kept.
+  const Session plain = sessionWith({});
+  for (std::size_t i = 0; i < plain.rows.size(); ++i)
+    EXPECT_EQ(fist.rows[i].cpm, plain.rows[i].cpm);
+  EXPECT_EQ(fist.settings.substr(28), kStoredSettings.substr(28));
+  EXPECT_EQ(sessionWith({"--fist", "2", "--seed", "5"}).recording, fist.recording);
+  EXPECT_NE(sessionWith({"--fist", "2", "--seed", "6"}).recording, fist.recording);
+  EXPECT_NE(plain.recording, fist.recording);
+
+  // Under a band the ratio follows what the sending met.
+  const Session both = sessionWith({"--band", "1", "--seed", "5", "--fist", "bug"});
+  ASSERT_EQ(both.rows.size(), 3u);
+  EXPECT_EQ(both.rows[0].opts, "no-sound,tone=sine,rise=5,band=1,snr=20,seed=5,fist=bug");
+  ASSERT_TRUE(both.rows[0].band);
+  EXPECT_EQ(both.rows[0].band->rfind("g_min=", 0), 0u) << *both.rows[0].band;
+  EXPECT_EQ(both.rows[0].band->substr(both.rows[0].band->size() - 11, 7), ",ratio=")
+      << *both.rows[0].band;
 }
 
 // With nothing that renders the band (no sound, no recording), the history says nothing met.

@@ -16,31 +16,6 @@ namespace {
 
 using Waveform = ToneShape::Waveform;
 
-struct Crossing {
-  double frame;  // where the envelope passes one half, interpolated between frames
-  bool rising;
-};
-
-// The half-amplitude crossings of a signal made of tones starting at `starts` (each at
-// phase 0) of `frequency`.
-std::vector<Crossing> halfCrossings(const std::vector<double>& envelope) {
-  std::vector<Crossing> out;
-  std::optional<std::size_t> last;  // the last frame where the envelope is known
-  for (std::size_t i = 0; i < envelope.size(); ++i) {
-    if (std::isnan(envelope[i])) continue;
-    if (last) {
-      const double a = envelope[*last] - 0.5;
-      const double b = envelope[i] - 0.5;
-      if ((a < 0) != (b < 0)) {
-        const double at = static_cast<double>(*last) + a / (a - b) * static_cast<double>(i - *last);
-        out.push_back({at, b >= 0});
-      }
-    }
-    last = i;
-  }
-  return out;
-}
-
 TEST(ShapedTone, HalfAmplitudeCrossingsLieOnTheStepGridHalfAnEdgeLate) {
   for (Waveform waveform : {Waveform::kSine, Waveform::kSquare}) {
     for (unsigned rate : {44100u, 48000u}) {
