@@ -327,7 +327,10 @@ Band::Met Band::lastMet() const {
 
 ToneGains Band::lastToneGains() const {
   MutexLock lock(mutex_);
-  return publishedTones_;
+  // The rendering may not have seen the last tones queued, or the sending at all yet.
+  ToneGains gains = publishedSerial_ == plan_.serial ? publishedTones_ : ToneGains();
+  gains.setQueued(plan_.tones);
+  return gains;
 }
 
 std::string Band::metText(const Met& met) {
@@ -537,8 +540,8 @@ void Band::process(std::span<const double> wanted, std::span<std::int16_t> out,
   }
   if (metFrames_ > 0)
     met_.gainMeanDb = 10 * std::log10(metPowerSum_ / static_cast<double>(metFrames_));
-  toneGains_.setQueued(playing_.tones);
   MutexLock lock(mutex_);
   published_ = met_;
   publishedTones_ = toneGains_;
+  publishedSerial_ = playing_.serial;
 }

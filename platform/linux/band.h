@@ -173,7 +173,8 @@ class Band : public RenderStage {
   static std::string metText(const Met& met);
   // What the last sending met, as far as its frames have been made.
   Met lastMet() const;
-  // The fading each tone of the last sending met, as far as its frames have been made.
+  // The fading each tone of the last sending told met, as far as its frames have been made,
+  // with every tone queued for it counted.
   ToneGains lastToneGains() const;
 
   // The frames made so far that the soft limit brought to full scale, and the crashes, for
@@ -244,6 +245,7 @@ class Band : public RenderStage {
   unsigned clears_ GUARDED_BY(mutex_) = 0;
   Met published_ GUARDED_BY(mutex_);
   ToneGains publishedTones_ GUARDED_BY(mutex_);
+  unsigned publishedSerial_ GUARDED_BY(mutex_) = 0;  // the sending they are of
 
   // The rendering's own state, for the thread that calls process().
   Plan playing_;  // the sending whose band is made, as last seen

@@ -308,6 +308,40 @@ TEST(BandMix, EachCharacterMeetsTheMeanPowerGainOfItsOwnFrames) {
   EXPECT_TRUE(with.toneGains.characterGainsDb(tooMany).empty());
 }
 
+// An answer may come before the band has made the last characters, or any: those not made
+// yet have no figure, and every tone queued is counted, so that the others keep theirs.
+TEST(BandMix, CharactersNotMadeYetHaveNoFigure) {
+  BandConditions c = noiseAt(10);
+  c.qsbHz = 0.5;
+  ToneSynthesiser synth(kRate, 0, kSine);
+  Band band(c, kRate);
+  band.sendingComes(1, 1, 0, 0);
+  std::int64_t secondStart = 0;
+  for (auto [frequency, steps] : Sounds{{0, 600}, {700, 60}, {0, 180}, {700, 60}, {0, 300}}) {
+    const std::int64_t end = synth.enqueue(frequency, steps);
+    band.queued(synth.queuedStart(), end, frequency);
+    if (frequency > 0) secondStart = synth.queuedStart();
+  }
+  band.sendingAnswered();
+  const int tonesEach[] = {1, 1};
+  const auto figures = [&] { return band.lastToneGains().characterGainsDb(tonesEach); };
+  EXPECT_EQ(figures(), (std::vector<std::optional<double>>{std::nullopt, std::nullopt}));
+  std::vector<double> wanted(static_cast<std::size_t>(secondStart));
+  std::vector<std::int16_t> out(wanted.size());
+  synth.render(std::span(wanted));
+  band.process(wanted, out, 0);
+  const std::vector<std::optional<double>> first = figures();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_TRUE(first[0]);
+  EXPECT_FALSE(first[1]);
+  // A later sending told has no figures until it is made, not those of the one before.
+  band.sendingComes(1, 2, 0, secondStart + 40000);
+  band.queued(secondStart + 50000, secondStart + 53000, 700);
+  const int oneTone[] = {1};
+  EXPECT_EQ(band.lastToneGains().characterGainsDb(oneTone),
+            (std::vector<std::optional<double>>{std::nullopt}));
+}
+
 // The envelope's rms over its mean, in dB: I/Q at the pitch with a 2 ms moving average.
 double envelopeVd(const std::vector<std::int16_t>& x, std::size_t from, double hz, unsigned rate) {
   const auto window = static_cast<std::size_t>(rate / 500);
