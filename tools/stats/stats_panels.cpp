@@ -388,6 +388,6 @@ std::string characterPanel(const CharacterStats& stats, const PanelStyle& style)
   text +=
       group(t.withSlash, stats.withSlash) + "; " + group(t.withoutSlash, stats.withoutSlash) + "\n";
   text += keyLine(t.charactersKey, style.width);
-  if (stats.answersWithFades > 0) text += fadePanel(stats, style);
+  if (stats.answersWithFades > 0) text += "\n" + fadePanel(stats, style);
   return text;
 }
