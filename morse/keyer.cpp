@@ -5,6 +5,13 @@
 #include "morse/farnsworth.h"
 #include "platform/run_error.h"
 
+namespace {
+
+bool isDot(char element) { return element == '.'; }
+bool isDash(char element) { return element == '-'; }
+
+}  // namespace
+
 void Keyer::sendCallsign(std::string_view callsign, std::int16_t attemptTone, float dotTicks,
                          float characterCpm) {
   if (callsign.empty()) throw RunError(5);
@@ -20,9 +27,9 @@ void Keyer::sendCallsign(std::string_view callsign, std::int16_t attemptTone, fl
     std::size_t index = 0;
     do {
       char element = index < pattern.size() ? pattern[index] : '\0';
-      if (element == '.') {
+      if (isDot(element)) {
         tones_.tone(attemptTone, elementTicks);
-      } else if (element == '-') {
+      } else if (isDash(element)) {
         tones_.tone(attemptTone, dashTicks);
       }
       tones_.silence(elementTicks);
@@ -56,4 +63,15 @@ void Keyer::milestoneSignal() {
   tones_.tone(1000, 2.0f);
   tones_.tone(2000, 2.0f);
   tones_.tone(1000, 2.0f);
+}
+
+std::vector<int> tonesPerCharacter(const MorseTable& table, std::string_view callsign) {
+  std::vector<int> tones;
+  tones.reserve(callsign.size());
+  for (char c : callsign) {
+    const std::string_view pattern = table.patternFor(c);
+    tones.push_back(static_cast<int>(std::count_if(pattern.begin(), pattern.end(),
+                                                   [](char e) { return isDot(e) || isDash(e); })));
+  }
+  return tones;
 }

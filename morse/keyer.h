@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "morse/fist.h"
 #include "morse/morse_table.h"
@@ -35,3 +36,7 @@ class Keyer {
   const MorseTable& table_;
   ToneOutput& tones_;
 };
+
+// The tones Keyer::sendCallsign queues for each character of `callsign` (a dot or a dash
+// each; none for a character sent as silence), as long as each is long enough to sound.
+std::vector<int> tonesPerCharacter(const MorseTable& table, std::string_view callsign);

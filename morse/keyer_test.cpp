@@ -96,6 +96,27 @@ TEST_F(KeyerTest, RefusedPitchRaisesError5WhenTheFirstToneIsQueued) {
   EXPECT_EQ(played(), (Sounds{{S, 36}, {S, 72}}));
 }
 
+// The tones counted for each character are those the keyer sends for it, each character
+// ending with its gap of two dots.
+TEST_F(KeyerTest, TonesPerCharacterAreTheTonesItSends) {
+  for (const char* callsign : {"QA1BCD/P", "E:T", "K0a9"}) {
+    SCOPED_TRACE(callsign);
+    SimPlatform fresh;
+    ToneOutput output{fresh.tones, fresh.screen};
+    Keyer{table, output}.sendCallsign(callsign, 700, 1.092f);
+    std::vector<int> sent(1, 0);
+    for (const auto& s : fresh.tones.log()) {
+      if (s.frequency == S && s.steps == 72)
+        sent.push_back(0);
+      else if (s.frequency != S)
+        ++sent.back();
+    }
+    sent.pop_back();  // after the last character's gap
+    EXPECT_EQ(tonesPerCharacter(table, callsign), sent);
+  }
+  EXPECT_EQ(tonesPerCharacter(table, "K1A"), (std::vector<int>{3, 5, 2}));
+}
+
 TEST_F(KeyerTest, MilestoneIsThreeTonesOfTwoTicksWithNoGaps) {
   keyer.milestoneSignal();
   EXPECT_EQ(played(), (Sounds{{1000, 66}, {2000, 66}, {1000, 66}}));

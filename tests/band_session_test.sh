@@ -3,7 +3,8 @@
 # appended to a history of before the band column: the screen says the bests stay, the history
 # names the conditions and what each callsign met, the labels carry them, the recording holds
 # the band's noise in the pause before the first callsign, the stored bests stay as they were,
-# and dovivod2-stats reads the older rows and the new ones without a warning.
+# and dovivod2-stats reads the older rows and the new ones without a warning, the new ones'
+# characters by the fade each met.
 # Usage: band_session_test.sh DOVIVOD2 DOVIVOD2-STATS
 set -euo pipefail
 bin=$(realpath "$1")
@@ -55,9 +56,16 @@ rows=$(sed -n '5p;8p' h.tsv)
 opts=$(echo "$rows" | awk -F'\t' '{ print $17 }' | sort -u)
 [ "$opts" = "no-sound,tone=sine,rise=5,band=3,snr=6,qsb=0.3,qrn=1,seed=123456789" ] ||
   fail "opts: $opts"
-met=$(echo "$rows" | awk -F'\t' '{ print $18 }')
-[ "$(echo "$met" | grep -c '^g_min=-\?[0-9.]*,g_mean=-\?[0-9.]*,crash=[0-9]*$')" -eq 2 ] ||
-  fail "band: $met"
+band=$(echo "$rows" | awk -F'\t' '{ print $18 }')
+# What the callsign met, and the fade of each of its characters.
+fade='-\?[0-9.]*'
+[ "$(echo "$band" | grep -c "^g_min=$fade,g_mean=$fade,crash=[0-9]*,g_char=$fade\(:$fade\)*$")" \
+  -eq 2 ] || fail "band: $band"
+while IFS=$'\t' read -r sent column; do
+  figures=$(echo "${column##*g_char=}" | tr ':' '\n' | wc -l)
+  [ "$figures" -eq "${#sent}" ] || fail "$figures figures for $sent: $column"
+done < <(echo "$rows" | awk -F'\t' '{ print $7 "\t" $18 }')
+met=$(echo "$band" | sed 's/,g_char=.*//')
 [ "$(wc -l < s.txt)" -eq 2 ] || fail "labels: $(cat s.txt)"
 # Each label ends in the conditions and what its callsign met, as the history has it.
 paste <(echo "$met") s.txt | while IFS=$'\t' read -r m start end text; do
@@ -71,4 +79,10 @@ awk -v r="$rms" 'BEGIN { exit !(r > 0.02) }' || fail "no noise before the callsi
 
 "$stats" --history-file h.tsv --csv > csv 2> stats-err || fail "stats: $(cat stats-err)"
 [ ! -s stats-err ] || fail "stats warned: $(cat stats-err)"
+# The characters of the two callsigns by their fades; the older row counts in no class.
+"$stats" --history-file h.tsv --chars --lang en > chars 2> stats-err || fail "stats: $(cat stats-err)"
+[ ! -s stats-err ] || fail "stats warned: $(cat stats-err)"
+grep -q "^Characters at first copy (3 callsigns)$" chars || fail "chars: $(cat chars)"
+grep -q "^Characters by fade (2 callsigns with the band's figures)$" chars ||
+  fail "chars: $(cat chars)"
 echo "band session: ok"

@@ -1,11 +1,14 @@
 #include "trainer/trainer_sound.h"
 
 #include "exercise/exercise_texts.h"
+#include "files/band_column.h"
+#include "morse/keyer.h"
 #include "platform/linux/silent_tone_device.h"
 #include "platform/linux/sound.h"
 
 TrainerSound::TrainerSound(const TrainerOptions& options, SystemClock& clock)
     : bandOn_(options.band.on) {
+  morse_.load();
   // Without a sound card, the rate the sound device asks for.
   unsigned rate = SessionRecorder::kSampleRate;
   if (options.sound) {
@@ -64,9 +67,14 @@ void TrainerSound::attach(Exercise& exercise, HistoryRecorder* history) {
 }
 
 std::string TrainerSound::sendingMet() const {
-  if (cardBand_) return cardBand_->sendingMet();
-  if (recordingBand_) return recordingBand_->sendingMet();
-  return "-";
+  const Band* band = cardBand_ ? cardBand_.get() : recordingBand_.get();
+  if (!band) return "-";
+  std::string met = band->sendingMet();
+  if (met == "-") return met;
+  const std::vector<std::optional<double>> gains =
+      band->lastToneGains().characterGainsDb(tonesEach_);
+  if (!gains.empty()) met += "," + characterGainsItem(gains);
+  return met;
 }
 
 std::string TrainerSound::finishRecording() {
@@ -77,6 +85,7 @@ std::string TrainerSound::finishRecording() {
 void TrainerSound::pauseStarts(const Attempt& attempt) {
   // Without a band the recording begins at the first tone, as it always has.
   if (!bandOn_) return;
+  tonesEach_ = tonesPerCharacter(morse_, attempt.callsign);
   if (cardCues_) cardCues_->sendingComes(attempt.number, attempt.rep, attempt.tone);
   if (recorder_) recorder_->sendingComes(attempt.number, attempt.rep, attempt.tone);
 }

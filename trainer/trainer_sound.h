@@ -3,10 +3,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "exercise/attempt.h"
 #include "exercise/exercise.h"
 #include "exercise/history_recorder.h"
+#include "morse/morse_table.h"
 #include "platform/linux/band.h"
 #include "platform/linux/render_stage.h"
 #include "platform/linux/session_recorder.h"
@@ -49,7 +51,8 @@ class TrainerSound : private AttemptObserver {
   // "-" when the band is rendered nowhere (no sound and no recording: nothing was heard, so
   // nothing was met). Both must outlive the exercise's run.
   void attach(Exercise& exercise, HistoryRecorder* history);
-  // What the sending last answered met in the band, as the history's band column holds it.
+  // What the sending last answered met in the band, as the history's band column holds it:
+  // the band's figures of the whole callsign, and the fade each of its characters met.
   std::string sendingMet() const;
   // Sets what the sound card's waits call while the sound they wait for does not move (see
   // AlsaToneDevice::whileStalled); nothing without a sound card.
@@ -68,6 +71,8 @@ class TrainerSound : private AttemptObserver {
 
   std::string failure_;
   bool bandOn_ = false;
+  MorseTable morse_;
+  std::vector<int> tonesEach_;  // of the characters of the callsign being sent
   // Before the device and the recorder, which render through them: they outlive both.
   std::unique_ptr<Band> cardBand_;
   std::unique_ptr<Band> recordingBand_;

@@ -8,10 +8,12 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "files/band_column.h"
 #include "files/history_format.h"
 #include "platform/sim/sim_answer_history.h"
 #include "platform/sim/sim_platform.h"
@@ -87,12 +89,18 @@ TEST(TrainerSound, BandReachesTheRecordingItsLabelsAndTheHistory) {
     ASSERT_TRUE(row.band);
     EXPECT_EQ(row.band->rfind("g_min=", 0), 0u) << *row.band;
     EXPECT_NE(row.band->find(",crash="), std::string::npos) << *row.band;
+    // And the fade of each of its six characters, every one of which sounded.
+    const CharacterGains gains = characterGainsIn(*row.band, row.sent.size());
+    EXPECT_FALSE(gains.fault) << *gains.fault;
+    ASSERT_EQ(gains.gainsDb.size(), 6u) << *row.band;
+    for (const std::optional<double>& gain : gains.gainsDb) EXPECT_TRUE(gain) << *row.band;
   }
   // The column named before the rows, and the file's own header again after them.
   EXPECT_NE(band.history.find(historyHeader(true) + historyLine(band.rows[0])), std::string::npos);
   EXPECT_EQ(band.history.substr(band.history.size() - historyHeader(false).size()),
             historyHeader(false));
-  // A label for each sending, ending in the conditions and the history's band of it; the
+  // A label for each sending, ending in the conditions and the history's band of its whole
+  // callsign (the characters' fades are the history's alone); the
   // recording begins with the band of the pause before the first, a second long.
   std::istringstream labels(band.labels);
   double firstStart = 0;
@@ -102,7 +110,8 @@ TEST(TrainerSound, BandReachesTheRecordingItsLabelsAndTheHistory) {
   std::string line;
   for (const HistoryRow& row : band.rows) {
     ASSERT_TRUE(std::getline(labels, line));
-    EXPECT_NE(line.find("[band=3,snr=6,qsb=0.3,qrn=1,seed=123456789; " + *row.band + "]"),
+    const std::string whole = row.band->substr(0, row.band->find(",g_char="));
+    EXPECT_NE(line.find("[band=3,snr=6,qsb=0.3,qrn=1,seed=123456789; " + whole + "]"),
               std::string::npos)
         << line;
   }

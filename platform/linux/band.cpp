@@ -277,6 +277,9 @@ void Band::queued(std::int64_t startFrame, std::int64_t endFrame, std::int16_t f
     plan_.tonePitchHz = pitchOf(frequency);
   }
   plan_.lastToneEnd = std::max(plan_.lastToneEnd, endFrame);
+  if (plan_.tones < ToneGains::kTones)
+    plan_.toneStarts[static_cast<std::size_t>(plan_.tones)] = startFrame;
+  ++plan_.tones;
 }
 
 void Band::cleared() {
@@ -320,6 +323,14 @@ std::string Band::sendingMet() const { return metText(lastMet()); }
 Band::Met Band::lastMet() const {
   MutexLock lock(mutex_);
   return published_;
+}
+
+ToneGains Band::lastToneGains() const {
+  MutexLock lock(mutex_);
+  // The rendering may not have seen the last tones queued, or the sending at all yet.
+  ToneGains gains = publishedSerial_ == plan_.serial ? publishedTones_ : ToneGains();
+  gains.setQueued(plan_.tones);
+  return gains;
 }
 
 std::string Band::metText(const Met& met) {
@@ -373,6 +384,8 @@ void Band::beginPause(std::int64_t frame) {
   met_ = Met{};
   metPowerSum_ = 0;
   metFrames_ = 0;
+  toneGains_.clear();
+  toneAt_ = -1;
 }
 
 void Band::beginTones(std::int64_t frame) {
@@ -512,6 +525,11 @@ void Band::process(std::span<const double> wanted, std::span<std::int16_t> out,
           met_.any = true;
           metPowerSum_ += gain * gain;
           ++metFrames_;
+          // A tone's frames (its fall too) run up to the start of the next.
+          while (toneAt_ + 1 < std::min(playing_.tones, ToneGains::kTones) &&
+                 frame >= playing_.toneStarts[static_cast<std::size_t>(toneAt_ + 1)])
+            ++toneAt_;
+          toneGains_.add(toneAt_, gain);
         }
       }
       value += envelopeAt(frame) * noiseAt(frame, keyDown);
@@ -524,4 +542,6 @@ void Band::process(std::span<const double> wanted, std::span<std::int16_t> out,
     met_.gainMeanDb = 10 * std::log10(metPowerSum_ / static_cast<double>(metFrames_));
   MutexLock lock(mutex_);
   published_ = met_;
+  publishedTones_ = toneGains_;
+  publishedSerial_ = playing_.serial;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/linux/render_stage.h"
 #include "platform/linux/thread_annotations.h"
+#include "platform/linux/tone_gains.h"
 
 // What the band does to the callsigns: noise at a signal-to-noise ratio through a receiver
 // filter, fading of the wanted signal (QSB, and flutter on some callsigns) and static
@@ -172,6 +173,9 @@ class Band : public RenderStage {
   static std::string metText(const Met& met);
   // What the last sending met, as far as its frames have been made.
   Met lastMet() const;
+  // The fading each tone of the last sending told met, as far as its frames have been made,
+  // with every tone queued for it counted.
+  ToneGains lastToneGains() const;
 
   // The frames made so far that the soft limit brought to full scale, and the crashes, for
   // the thread that calls process().
@@ -196,6 +200,8 @@ class Band : public RenderStage {
     std::int64_t firstTone = -1;    // start of its first tone
     double tonePitchHz = 0;         // the pitch of that tone
     std::int64_t lastToneEnd = -1;  // end of its last tone
+    int tones = 0;                  // its tones queued, with the starts of the first kTones
+    std::array<std::int64_t, ToneGains::kTones> toneStarts{};
   };
   // Where the noise comes from in one part of a sending (its pause, or from its first tone).
   struct Source {
@@ -238,6 +244,8 @@ class Band : public RenderStage {
   Plan plan_ GUARDED_BY(mutex_);
   unsigned clears_ GUARDED_BY(mutex_) = 0;
   Met published_ GUARDED_BY(mutex_);
+  ToneGains publishedTones_ GUARDED_BY(mutex_);
+  unsigned publishedSerial_ GUARDED_BY(mutex_) = 0;  // the sending they are of
 
   // The rendering's own state, for the thread that calls process().
   Plan playing_;  // the sending whose band is made, as last seen
@@ -266,6 +274,8 @@ class Band : public RenderStage {
   Met met_;
   double metPowerSum_ = 0;
   std::int64_t metFrames_ = 0;
+  ToneGains toneGains_;
+  int toneAt_ = -1;  // the tone the key-down frames now belong to
   std::int64_t clipped_ = 0;
   std::int64_t crashCount_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct Render {
   std::int64_t toneStart = 0;  // of the first tone
   std::int64_t toneEnd = 0;    // of the last tone
   Band::Met met;
+  ToneGains toneGains;
   std::vector<double> gains;  // the band's gain at each frame, when asked for
 };
 
@@ -81,6 +83,7 @@ Render render(const BandConditions& conditions, const Sounds& sounds, RenderOpti
     if (o.keepGains) r.gains.push_back(band.lastGain());
   }
   r.met = band.lastMet();
+  r.toneGains = band.lastToneGains();
   return r;
 }
 
@@ -245,6 +248,98 @@ TEST(BandMix, TheFadingGainIsWhatMultipliesTheWantedFrames) {
   EXPECT_TRUE(with.met.any);
   EXPECT_NEAR(with.met.gainMinDb, 20 * std::log10(lowest), 0.01);
   EXPECT_EQ(Band::metText(with.met).rfind("g_min=", 0), 0u);
+}
+
+// Four characters of a dot and a dash each, through a fading fast enough that each meets
+// another gain: the fade the band gives each character is the mean power gain of its key-down
+// frames, as divided out of the wanted frames of the render.
+TEST(BandMix, EachCharacterMeetsTheMeanPowerGainOfItsOwnFrames) {
+  BandConditions c = noiseAt(10);
+  c.qsbHz = 2;
+  Sounds sounds{{0, 730}};
+  for (int character = 0; character < 4; ++character)
+    sounds.insert(sounds.end(), {{700, 60}, {0, 60}, {700, 180}, {0, 60}, {0, 120}});
+  sounds.emplace_back(0, 700);
+  const Render with = render(c, sounds, {.keepGains = true});
+  const Render without = render(c, sounds, {.wantedSilent = true});
+  const double scale = Band(c, kRate).wantedScale();
+  // Each character's frames, from its first tone to the next character's.
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 1; i < with.clean.size(); ++i)
+    if (with.clean[i] != 0 && with.clean[i - 1] == 0 &&
+        (starts.empty() || i - starts.back() > kRate * 6 / 10))
+      starts.push_back(i);
+  ASSERT_EQ(starts.size(), 4u);
+  starts.push_back(with.clean.size());
+  const int tonesEach[] = {2, 2, 2, 2};
+  const std::vector<std::optional<double>> figures = with.toneGains.characterGainsDb(tonesEach);
+  ASSERT_EQ(figures.size(), 4u);
+  double lowest = 1e9, highest = -1e9;
+  for (std::size_t k = 0; k < 4; ++k) {
+    double divided = 0, exact = 0;
+    int dividedFrames = 0, keyDown = 0;
+    for (std::size_t i = starts[k]; i < starts[k + 1]; ++i) {
+      if (with.clean[i] == 0) continue;
+      exact += with.gains[i] * with.gains[i];
+      ++keyDown;
+      // Frames this far from zero keep the rounding of the two renders to 0.2 %; those left
+      // out (near the edges, most of them) move the mean by a few hundredths of a dB.
+      if (std::abs(with.clean[i]) < 1000) continue;
+      const double gain = (with.mixed[i] - without.mixed[i]) / (scale * with.clean[i]);
+      divided += gain * gain;
+      ++dividedFrames;
+    }
+    ASSERT_TRUE(figures[k]) << k;
+    EXPECT_NEAR(*figures[k], 10 * std::log10(exact / keyDown), 1e-9) << k;
+    EXPECT_NEAR(*figures[k], 10 * std::log10(divided / dividedFrames), 0.05) << k;
+    lowest = std::min(lowest, *figures[k]);
+    highest = std::max(highest, *figures[k]);
+  }
+  EXPECT_GT(highest - lowest, 1.0);  // the characters did meet different fades
+  // A character without a tone has no figure; tones that are not the characters' give none.
+  const int withSilentOne[] = {2, 0, 2, 2, 2};
+  const std::vector<std::optional<double>> five = with.toneGains.characterGainsDb(withSilentOne);
+  ASSERT_EQ(five.size(), 5u);
+  EXPECT_FALSE(five[1]);
+  EXPECT_EQ(five[4], figures[3]);
+  const int tooFew[] = {2, 2, 2};
+  EXPECT_TRUE(with.toneGains.characterGainsDb(tooFew).empty());
+  const int tooMany[] = {2, 2, 2, 3};
+  EXPECT_TRUE(with.toneGains.characterGainsDb(tooMany).empty());
+}
+
+// An answer may come before the band has made the last characters, or any: those not made
+// yet have no figure, and every tone queued is counted, so that the others keep theirs.
+TEST(BandMix, CharactersNotMadeYetHaveNoFigure) {
+  BandConditions c = noiseAt(10);
+  c.qsbHz = 0.5;
+  ToneSynthesiser synth(kRate, 0, kSine);
+  Band band(c, kRate);
+  band.sendingComes(1, 1, 0, 0);
+  std::int64_t secondStart = 0;
+  for (auto [frequency, steps] : Sounds{{0, 600}, {700, 60}, {0, 180}, {700, 60}, {0, 300}}) {
+    const std::int64_t end = synth.enqueue(frequency, steps);
+    band.queued(synth.queuedStart(), end, frequency);
+    if (frequency > 0) secondStart = synth.queuedStart();
+  }
+  band.sendingAnswered();
+  const int tonesEach[] = {1, 1};
+  const auto figures = [&] { return band.lastToneGains().characterGainsDb(tonesEach); };
+  EXPECT_EQ(figures(), (std::vector<std::optional<double>>{std::nullopt, std::nullopt}));
+  std::vector<double> wanted(static_cast<std::size_t>(secondStart));
+  std::vector<std::int16_t> out(wanted.size());
+  synth.render(std::span(wanted));
+  band.process(wanted, out, 0);
+  const std::vector<std::optional<double>> first = figures();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_TRUE(first[0]);
+  EXPECT_FALSE(first[1]);
+  // A later sending told has no figures until it is made, not those of the one before.
+  band.sendingComes(1, 2, 0, secondStart + 40000);
+  band.queued(secondStart + 50000, secondStart + 53000, 700);
+  const int oneTone[] = {1};
+  EXPECT_EQ(band.lastToneGains().characterGainsDb(oneTone),
+            (std::vector<std::optional<double>>{std::nullopt}));
 }
 
 // The envelope's rms over its mean, in dB: I/Q at the pitch with a 2 ms moving average.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "files/band_column.h"
 #include "tools/history/edit_alignment.h"
 
 double wilsonLowerBound(int successes, int trials) {
@@ -14,6 +15,11 @@ double wilsonLowerBound(int successes, int trials) {
   return std::max(0.0, (centre - spread) / (1 + z2 / n));
 }
 
+std::size_t fadeClassOf(double gainDb) {
+  if (gainDb >= -6) return 0;
+  return gainDb >= -12 ? 1 : 2;
+}
+
 double CharacterRecord::missLowerBound() const { return wilsonLowerBound(missed, sent); }
 
 void CharacterStats::add(const HistoryRow& row) {
@@ -21,6 +27,11 @@ void CharacterStats::add(const HistoryRow& row) {
   ++answers;
   const bool slash = row.sent.find('/') != std::string::npos;
   MissCount& group = slash ? withSlash : withoutSlash;
+  // A figure that does not read counts in no class (the reader has said so).
+  const std::vector<std::optional<double>> fades =
+      row.band ? characterGainsIn(*row.band, row.sent.size()).gainsDb
+               : std::vector<std::optional<double>>();
+  bool faded = false;
   std::size_t position = 0;
   for (const AlignedPair& pair : alignAnswer(row.sent, row.typed)) {
     if (!pair.sent) continue;  // an inserted character belongs to no sent one
@@ -37,8 +48,17 @@ void CharacterStats::add(const HistoryRow& row) {
       ++byPosition[position].missed;
       ++group.missed;
     }
+    if (position < fades.size() && fades[position]) {
+      const std::size_t fade = fadeClassOf(*fades[position]);
+      for (MissCount* count : {&record.byFade[fade], &byFade[fade]}) {
+        ++count->sent;
+        count->missed += miss;
+      }
+      faded = true;
+    }
     ++position;
   }
+  answersWithFades += faded;
 }
 
 std::vector<CharacterRecord> CharacterStats::ranked() const {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/line_editor.h"
+#include "files/band_column.h"
 #include "files/callsign_file.h"
 #include "platform/run_error.h"
 #include "text/number_from_text.h"
@@ -71,6 +72,11 @@ void HistoryInput::read(const Warn& warn, const OnRow& onRow) {
     if (std::optional<std::string> fault = rowFault(row)) {
       if (!again) warn("line " + std::to_string(reader.line()) + ": " + *fault + "; skipped");
       continue;
+    }
+    // A band column whose fades do not read still counts, without them.
+    if (row.band && !again) {
+      if (std::optional<std::string> fault = characterGainsIn(*row.band, row.sent.size()).fault)
+        warn("line " + std::to_string(reader.line()) + ": " + *fault + "; not counted by fade");
     }
     onRow(row);
   }

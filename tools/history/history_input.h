@@ -37,7 +37,8 @@ class HistoryInput {
 
   bool missing() const { return fd_ < 0; }
   // Reads the rows from the start, giving each countable one to `onRow`; each line skipped
-  // (torn, too long, or a row with a fault) is said once through `warn`. A later read covers
+  // (torn, too long, or a row with a fault) is said once through `warn`, and so is a row
+  // given without the fades of its band column that do not read. A later read covers
   // the very bytes of the first, though the trainer may be appending meanwhile, and says
   // nothing: it sees the same rows. Raises HistoryInputError when the file cannot be read.
   void read(const Warn& warn, const OnRow& onRow);

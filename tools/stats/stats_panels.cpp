@@ -1,6 +1,7 @@
 #include "tools/stats/stats_panels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -78,6 +79,17 @@ std::string keyLine(const std::string& words, int width) {
     start = end + 1;
   }
   return keyLines(pieces, " ", width);
+}
+
+// A character of a callsign as the panels show it: a byte outside printable ASCII as \xHH.
+std::string shownCharacter(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x20 || byte >= 0x7F) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+    return std::string(hex);
+  }
+  return std::string(1, c);
 }
 
 std::string sessionLabel(const SessionFigures& f) {
@@ -286,6 +298,43 @@ std::string practiceCalendar(const std::map<std::int64_t, int>& answers, std::in
   return text + keyLines(key, "  ", style.width);
 }
 
+namespace {
+
+// The characters by the fade they met, in the order of the characters' list, with every
+// character together last: missed over sent and the rate in each class, so that 1 in 2 is
+// not read as a rate of much.
+std::string fadePanel(const CharacterStats& stats, const PanelStyle& style) {
+  const StatsTexts& t = *style.texts;
+  const std::string to = style.unicode ? "…" : "..";
+  const std::string heads[kFadeClasses] = {"0" + to + "-6 dB", "-6" + to + "-12 dB",
+                                           std::string(t.fadeBelow) + " -12 dB"};
+  constexpr std::size_t kLabel = 6, kCount = 9, kCell = 1 + kCount + 1 + 6;
+  std::string text = t.fadeTitle + std::to_string(stats.answersWithFades) + t.fadeTitleEnd + "\n";
+  std::string head = padded(t.fadeCharacter, kLabel);
+  for (const std::string& h : heads) head += std::string(kCell - columns(h), ' ') + h;
+  text += head + "\n";
+  auto row = [&](const std::string& label, const std::array<MissCount, kFadeClasses>& fades) {
+    std::string line = " " + padded(label, kLabel - 1);
+    for (const MissCount& m : fades) {
+      const std::string count =
+          m.sent ? std::to_string(m.missed) + "/" + std::to_string(m.sent) : "-";
+      line += std::string(1 + kCount - std::min(kCount, count.size()), ' ') + count + " " +
+              (m.sent ? percent(m.rate()) : std::string(6, ' '));
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return cut(line, static_cast<std::size_t>(std::max(style.width, 40))) + "\n";
+  };
+  for (const CharacterRecord& r : stats.ranked()) {
+    const bool met = std::any_of(r.byFade.begin(), r.byFade.end(),
+                                 [](const MissCount& m) { return m.sent > 0; });
+    if (met) text += row(shownCharacter(r.character), r.byFade);
+  }
+  text += row(t.fadeAll, stats.byFade);
+  return text + keyLine(t.fadeKey, style.width);
+}
+
+}  // namespace
+
 std::string characterPanel(const CharacterStats& stats, const PanelStyle& style) {
   MorseTable table;
   table.load();
@@ -293,15 +342,7 @@ std::string characterPanel(const CharacterStats& stats, const PanelStyle& style)
     std::string_view p = table.patternFor(c);
     return p.empty() || p == "n" ? std::string("?") : std::string(p);
   };
-  auto shown = [](char c) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      return std::string(hex);
-    }
-    return std::string(1, c);
-  };
+  const auto shown = shownCharacter;
 
   const StatsTexts& t = *style.texts;
   std::string text =
@@ -346,5 +387,7 @@ std::string characterPanel(const CharacterStats& stats, const PanelStyle& style)
   };
   text +=
       group(t.withSlash, stats.withSlash) + "; " + group(t.withoutSlash, stats.withoutSlash) + "\n";
-  return text + keyLine(t.charactersKey, style.width);
+  text += keyLine(t.charactersKey, style.width);
+  if (stats.answersWithFades > 0) text += "\n" + fadePanel(stats, style);
+  return text;
 }

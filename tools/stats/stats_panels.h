@@ -27,5 +27,6 @@ std::string speedLine(const std::vector<SessionFigures>& sessions, const PanelSt
 std::string practiceCalendar(const std::map<std::int64_t, int>& answers, std::int64_t today,
                              const PanelStyle& style);
 // The characters, weakest first, with their confusions and both Morse patterns; the errors by
-// position; callsigns with "/" against the others.
+// position; callsigns with "/" against the others; and where answers carry the band's
+// figures, the characters' misses by the fade they met.
 std::string characterPanel(const CharacterStats& stats, const PanelStyle& style);

@@ -345,6 +345,113 @@ TEST(StatsRun, LanguageFromTheOptionOrTheEnvironment) {
       << refused.str();
 }
 
+// A session's first answers to "AB", with the band column that each row holds (nullptr: a
+// row of a history of before the column), all in one session.
+struct BandAnswer {
+  const char* typed;
+  const char* band;
+  int rep = 1;
+};
+
+std::string bandHistory(const std::vector<BandAnswer>& answers) {
+  std::string text = historyPreamble();
+  bool inBand = false;
+  int attempt = 0;
+  for (const BandAnswer& a : answers) {
+    HistoryRow row;
+    row.session = "2026-02-02T18:00:00Z-1";
+    row.time = "2026-02-02T18:01:00.000Z";
+    row.list = "test.ped";
+    row.maxErrors = "3";
+    row.rep = a.rep;
+    row.attempt = a.rep == 1 ? ++attempt : attempt;
+    row.sent = "AB";
+    row.typed = a.typed;
+    row.final = true;
+    row.cpm = 60;
+    row.dotTicks = 1.82f;
+    row.tone = 800;
+    if (a.band) row.band = a.band;
+    if (inBand != (a.band != nullptr)) text += historyHeader(a.band != nullptr);
+    inBand = a.band != nullptr;
+    text += historyLine(row);
+  }
+  return text;
+}
+
+std::string charsOf(const std::string& history, const char* lang, std::string* warnings,
+                    bool ascii = false) {
+  ScratchFolder scratch("stats");
+  std::ostringstream out, err;
+  std::vector<std::string> args = {"--history-file",
+                                   scratch.write("history.tsv", history),
+                                   "--chars",
+                                   "--lang",
+                                   lang,
+                                   "--width",
+                                   "80"};
+  if (ascii) args.push_back("--ascii");
+  EXPECT_EQ(runStats(args, {}, out, err), 0);
+  *warnings = err.str();
+  return out.str();
+}
+
+// Each character's misses by the fade it met, at first copy only: the boundaries of -6 and
+// -12 dB belong to the shallower class; rows without figures count in none; a figure that
+// does not read is passed over with one warning naming its line, the row still counted.
+TEST(StatsRun, CharsSplitsTheMissesByTheFadeEachCharacterMet) {
+  const std::string history = bandHistory({
+      {"AB", nullptr},                                           // line 3, before the column
+      {"AB", "g_min=-7,g_mean=-3,crash=0,g_char=-6:-6.1"},       // 5: A 0..-6, B -6..-12
+      {"EB", "g_min=-13,g_mean=-9,crash=1,g_char=-12:-12.1"},    // A missed at -12, B below
+      {"A", "-"},                                                // B missed, nothing met
+      {"A6", "g_min=-1,g_mean=0,crash=0"},                       // no figures: missed in none
+      {"A6", "g_min=-30,g_mean=-20,crash=0,g_char=x:-20"},       // 9: A's figure does not read
+      {"AB", "g_min=-1,g_mean=0,crash=0,g_char=-1"},             // 10: one figure for two
+      {"E6", "g_min=-30,g_mean=-20,crash=0,g_char=-30:-30", 2},  // a repetition
+      {"AB", nullptr},                                           // 13, after the header again
+  });
+  std::string warnings;
+  const std::string text = charsOf(history, "en", &warnings);
+  EXPECT_NE(warnings.find(": line 9: g_char figure 1 'x' is no number; not counted by fade\n"),
+            std::string::npos)
+      << warnings;
+  EXPECT_NE(warnings.find(
+                ": line 10: g_char has 1 figures for the 2 characters sent; not counted by fade\n"),
+            std::string::npos)
+      << warnings;
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 2) << warnings;
+  const std::size_t at = text.find("Characters by fade");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.substr(at),
+            "Characters by fade (3 callsigns with the band's figures)\n"
+            "chr             0…-6 dB        -6…-12 dB     below -12 dB\n"
+            " B             -              0/1   0.0%       1/2  50.0%\n"
+            " A           0/1   0.0%       1/1 100.0%         -\n"
+            " all         0/1   0.0%       1/2  50.0%       1/2  50.0%\n"
+            "dB: the mean power of the character's tones in the band, 0 dB the average;\n"
+            "missed/sent and the rate at first copy\n");
+  // The rates above it count every first answer, with figures or without.
+  EXPECT_NE(text.find("Characters at first copy (8 callsigns)"), std::string::npos) << text;
+  EXPECT_NE(charsOf(history, "it", &warnings)
+                .find("car             0…-6 dB        -6…-12 dB     sotto -12 dB\n"),
+            std::string::npos);
+  EXPECT_NE(charsOf(history, "it", &warnings, true)
+                .find("car            0..-6 dB       -6..-12 dB     sotto -12 dB\n"),
+            std::string::npos);
+
+  // Band rows without figures show exactly what the same rows without the column show.
+  const std::vector<const char*> typed = {"AB", "EB", "A", "A6"};
+  std::vector<BandAnswer> plain, met;
+  for (std::size_t k = 0; k < typed.size(); ++k) {
+    plain.push_back({typed[k], nullptr});
+    met.push_back({typed[k], k % 2 ? "-" : "g_min=-1,g_mean=0,crash=0"});
+  }
+  std::string none;
+  EXPECT_EQ(charsOf(bandHistory(met), "it", &none), charsOf(bandHistory(plain), "it", &none));
+  EXPECT_EQ(charsOf(bandHistory(met), "it", &none).find("affievolimento"), std::string::npos);
+}
+
 TEST(StatsRun, NoHistoryTornLinesAndRefusals) {
   ScratchFolder scratch("stats");
   struct Case {

@@ -28,6 +28,14 @@ const StatsTexts kItalian = {
     .ofCharacters = "di",
     .characters = "caratteri",
     .charactersKey = "minimo: al 95% il tasso vero non scende sotto; la lista ne segue l'ordine",
+    .fadeTitle = "Caratteri per affievolimento (",
+    .fadeTitleEnd = " nominativi con le cifre della banda)",
+    .fadeCharacter = "car",
+    .fadeBelow = "sotto",
+    .fadeAll = "tutti",
+    .fadeKey =
+        "dB: potenza media dei toni del carattere nella banda, 0 dB la media; errati/inviati e "
+        "tasso alla prima ricezione",
     .sessions = "Esercizi: ",
     .answers = ", risposte: ",
     .from = ", dal ",
@@ -61,6 +69,14 @@ const StatsTexts kEnglish = {
     .ofCharacters = "of",
     .characters = "characters",
     .charactersKey = "lowest: 95% sure that the true rate is no lower; the list is in its order",
+    .fadeTitle = "Characters by fade (",
+    .fadeTitleEnd = " callsigns with the band's figures)",
+    .fadeCharacter = "chr",
+    .fadeBelow = "below",
+    .fadeAll = "all",
+    .fadeKey =
+        "dB: the mean power of the character's tones in the band, 0 dB the average; "
+        "missed/sent and the rate at first copy",
     .sessions = "Sessions: ",
     .answers = ", answers: ",
     .from = ", from ",

@@ -40,6 +40,15 @@ struct StatsTexts {
   const char* characters;    // "caratteri", after the count
   // The key under the characters: what the lower bound of the miss rate says.
   const char* charactersKey;
+  // The characters by the fade they met, shown under history rows with the band's figures:
+  // "Caratteri per affievolimento (" N " nominativi con le cifre della banda)"
+  const char* fadeTitle;
+  const char* fadeTitleEnd;
+  const char* fadeCharacter;  // the head of the characters' column
+  const char* fadeBelow;      // "sotto", before "-12 dB"
+  const char* fadeAll;        // the row of every character together
+  // The key under them: what the figure is, and what the counts are.
+  const char* fadeKey;
   // "Esercizi: " N ", risposte: " N ", dal " DATE " al " DATE
   const char* sessions;
   const char* answers;
