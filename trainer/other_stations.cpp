@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 #include "exercise/attempt.h"
@@ -19,7 +20,10 @@ constexpr double kSpeedHigh = 1.25;
 constexpr double kQrmEarliestSeconds = -1;
 constexpr double kQrmLatestSeconds = 1.5;
 constexpr double kPileupStaggerSeconds = 0.6;
-// The lowest pitch another station may have; the highest a tone device is given.
+// What an interfering station sends, its callsign for "%"; the last sends none.
+constexpr const char* kTexts[] = {"%", "CQ % %", "% % TEST", "QRL?"};
+constexpr int kAsksQrl = 3;
+// The pitches another station may have.
 constexpr int kLowestHz = 100;
 constexpr int kHighestHz = 4000;
 // Draws of the whole set until every station has a pitch clear of the others (the first
@@ -53,33 +57,6 @@ std::optional<int> clearOffset(BandRandom& random, int maxHz, std::int16_t tone,
 // One draw of the set, short of the stations that found no clear pitch.
 std::vector<OtherStation> drawSet(const StationsAsked& asked, BandRandom& random,
                                   const MorseTable& table,
-                                  const std::function<std::string()>& drawCallsign);
-
-}  // namespace
-
-float callsignUnit(BandRandom& random) {
-  return static_cast<float>(static_cast<double>(random.next() >> 40) * 0x1.0p-24);
-}
-
-std::uint64_t stationsSeed(std::uint64_t sessionSeed, int attempt, int rep) {
-  return sendingSeed(sessionSeed, attempt, rep) ^ kStationsStream;
-}
-
-std::vector<OtherStation> drawOtherStations(const StationsAsked& asked, BandRandom& random,
-                                            const MorseTable& table,
-                                            const std::function<std::string()>& drawCallsign) {
-  const std::size_t wanted =
-      static_cast<std::size_t>(asked.qrm + (asked.pileup >= 2 ? asked.pileup - 1 : 0));
-  std::vector<OtherStation> stations;
-  for (int t = 0; t < kSetTries && (t == 0 || stations.size() < wanted); ++t)
-    stations = drawSet(asked, random, table, drawCallsign);
-  return stations;
-}
-
-namespace {
-
-std::vector<OtherStation> drawSet(const StationsAsked& asked, BandRandom& random,
-                                  const MorseTable& table,
                                   const std::function<std::string()>& drawCallsign) {
   std::vector<OtherStation> stations;
   std::vector<int> taken{0};
@@ -93,8 +70,9 @@ std::vector<OtherStation> drawSet(const StationsAsked& asked, BandRandom& random
     onAir.push_back(callsign);
     return callsign;
   };
-  // One station at `maxHz` at most, sending `text` built from its callsign; false when no
-  // pitch is clear.
+  // One station `maxHz` at most from the sent pitch, sending the text of kTexts[message] with
+  // its callsign for "%"; left out when no pitch is clear. Its numbers are drawn all the same,
+  // so that the draws after it do not depend on whether it found one.
   const auto add = [&](int maxHz, double startSeconds, int message) {
     const std::optional<int> offset = clearOffset(random, maxHz, asked.tone, taken);
     const double levelDb = between(random, kLevelLowDb, kLevelHighDb);
@@ -102,12 +80,11 @@ std::vector<OtherStation> drawSet(const StationsAsked& asked, BandRandom& random
     const std::string callsign = newCallsign();
     if (!offset) return;
     taken.push_back(*offset);
-    static constexpr const char* kTexts[] = {"%", "CQ % %", "% % TEST", "QRL?"};
     std::string text;
     for (const char* c = kTexts[message]; *c; ++c)
       text += *c == '%' ? callsign : std::string(1, *c);
     OtherStation s;
-    s.callsign = message == 3 ? text : callsign;
+    s.callsign = message == kAsksQrl ? text : callsign;
     s.offsetHz = *offset;
     s.frequency = static_cast<std::int16_t>(asked.tone + *offset);
     s.levelDb = levelDb;
@@ -130,9 +107,28 @@ std::vector<OtherStation> drawSet(const StationsAsked& asked, BandRandom& random
   }
   for (int q = 0; q < asked.qrm; ++q) {
     const double start = between(random, kQrmEarliestSeconds, kQrmLatestSeconds);
-    add(kQrmOffsetMaxHz, start, static_cast<int>(random.uniform() * 4));
+    add(kQrmOffsetMaxHz, start, static_cast<int>(random.uniform() * std::size(kTexts)));
   }
   return stations;
 }
 
 }  // namespace
+
+float callsignUnit(BandRandom& random) {
+  return static_cast<float>(static_cast<double>(random.next() >> 40) * 0x1.0p-24);
+}
+
+std::uint64_t stationsSeed(std::uint64_t sessionSeed, int attempt, int rep) {
+  return sendingSeed(sessionSeed, attempt, rep) ^ kStationsStream;
+}
+
+std::vector<OtherStation> drawOtherStations(const StationsAsked& asked, BandRandom& random,
+                                            const MorseTable& table,
+                                            const std::function<std::string()>& drawCallsign) {
+  const std::size_t count =
+      static_cast<std::size_t>(asked.qrm + (asked.pileup >= 2 ? asked.pileup - 1 : 0));
+  std::vector<OtherStation> stations;
+  for (int t = 0; t < kSetTries && (t == 0 || stations.size() < count); ++t)
+    stations = drawSet(asked, random, table, drawCallsign);
+  return stations;
+}

@@ -94,7 +94,8 @@ void TrainerSound::cycleStarts(std::string_view callsignPath, std::string_view) 
 void TrainerSound::pauseStarts(const Attempt& attempt) {
   // Without a band the recording begins at the first tone, as it always has.
   if (!bandOn_) return;
-  if (stationCallsigns_) {
+  // Drawn only where a band sounds them.
+  if (stationCallsigns_ && (cardBand_ || recordingBand_)) {
     BandRandom random(stationsSeed(band_.seed, attempt.number, attempt.rep));
     const std::vector<OtherStation> stations = drawOtherStations(
         {band_.qrm, band_.pileup, attempt.tone, attempt.dotTicks, attempt.callsign}, random, morse_,
