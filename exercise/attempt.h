@@ -7,6 +7,9 @@
 
 #include "platform/system_clock.h"
 
+// The pause before each sending of a callsign, cut short by a key.
+inline constexpr int kPauseBeforeSendingSeconds = 1;
+
 // One attempt of the cycle as it runs: its callsign, the sending now answered and the answer
 // as marked. The exercise keeps it up to date, and its observers read it as it stands when
 // they are told; nothing copies it on the way.
@@ -39,8 +42,8 @@ class AttemptObserver {
   virtual ~AttemptObserver() = default;
   // The attempt cycle begins, on the callsign file at `callsignPath` with the count text.
   virtual void cycleStarts(std::string_view /*callsignPath*/, std::string_view /*maxErrorsText*/) {}
-  // The pause before a sending of `attempt`'s callsign begins: its number, repetition and
-  // pitch are set. For a sound that begins before the callsign's first tone (the band's).
+  // The pause before a sending of `attempt`'s callsign begins: its number, repetition, pitch
+  // and dot are set. For a sound that begins before the callsign's first tone (the band's).
   virtual void pauseStarts(const Attempt& /*attempt*/) {}
   // The sounds queued from now on, up to the answer, are a sending of `attempt`'s callsign.
   virtual void sendingStarts(const Attempt& /*attempt*/) {}

@@ -25,10 +25,10 @@ std::string Exercise::runAttempt() {
     attempt_.tone = settings_.tone;
     if (attempt_.number % 3 == 0) attempt_.tone = add16(settings_.tone, -40);
     if (attempt_.number % 5 == 0) attempt_.tone = add16(settings_.tone, 40);
-    for (AttemptObserver* observer : observers_) observer->pauseStarts(attempt_);
-    console_.pauseOrKey(1);
-    writeTone(attempt_.tone);
     attempt_.dotTicks = settings_.dotTicks;
+    for (AttemptObserver* observer : observers_) observer->pauseStarts(attempt_);
+    console_.pauseOrKey(kPauseBeforeSendingSeconds);
+    writeTone(attempt_.tone);
     for (AttemptObserver* observer : observers_) observer->sendingStarts(attempt_);
     sendCallsign();
 

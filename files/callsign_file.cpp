@@ -70,9 +70,13 @@ bool CallsignFile::isSendable(std::string_view callsign) {
 }
 
 std::string CallsignFile::drawCallsign() {
+  return drawCallsign([this] { return random_.nextUnit(); });
+}
+
+std::string CallsignFile::drawCallsign(const std::function<float()>& nextUnit) {
   for (int draw = 0; draw < kMaxDraws; ++draw) {
-    readRecord(scaledDraw(random_.nextUnit(), recordCount_) + 1);
-    const int k = static_cast<int>(scaledDraw(random_.nextUnit(), kSlots)) + 1;
+    readRecord(scaledDraw(nextUnit(), recordCount_) + 1);
+    const int k = static_cast<int>(scaledDraw(nextUnit(), kSlots)) + 1;
     const std::string callsign = toUpperAscii(slotText(k));
     if (isSendable(callsign)) return callsign;
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ class CallsignFile {
   // and a new record and slot are drawn; after kMaxDraws draws without a sendable callsign
   // RunError(5) is raised with a detail line.
   std::string drawCallsign();
+  // The same draw with other random numbers: `nextUnit` gives values 0 <= u < 1 that are
+  // multiples of 1/2^24 (the band's draw of other stations, never the exercise's).
+  std::string drawCallsign(const std::function<float()>& nextUnit);
   // Whether every character of the callsign has a Morse sign (codes 47 to 90) and there is
   // at least one.
   static bool isSendable(std::string_view callsign);

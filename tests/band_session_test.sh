@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A whole session through band conditions in the real trainer (--no-sound --band 3 --record),
 # appended to a history of before the band column: the screen says the bests stay, the history
-# names the conditions and what each callsign met, the labels carry them, the recording holds
-# the band's noise in the pause before the first callsign, the stored bests stay as they were,
-# and dovivod2-stats reads the older rows and the new ones without a warning, the new ones'
-# characters by the fade each met.
+# names the conditions and what each callsign met (its interfering station among it), the
+# labels carry them, the recording holds the band's noise in the pause before the first
+# callsign, the stored bests stay as they were, and dovivod2-stats reads the older rows and the
+# new ones without a warning, the new ones' characters by the fade each met.
 # Usage: band_session_test.sh DOVIVOD2 DOVIVOD2-STATS
 set -euo pipefail
 bin=$(realpath "$1")
@@ -54,12 +54,13 @@ done
 [ "$(wc -l < h.tsv)" -eq 9 ] || fail "history: $(cat h.tsv)"
 rows=$(sed -n '5p;8p' h.tsv)
 opts=$(echo "$rows" | awk -F'\t' '{ print $17 }' | sort -u)
-[ "$opts" = "no-sound,tone=sine,rise=5,band=3,snr=6,qsb=0.3,qrn=1,seed=123456789" ] ||
+[ "$opts" = "no-sound,tone=sine,rise=5,band=3,snr=6,qsb=0.3,qrn=1,qrm=1,seed=123456789" ] ||
   fail "opts: $opts"
 band=$(echo "$rows" | awk -F'\t' '{ print $18 }')
-# What the callsign met, and the fade of each of its characters.
-fade='-\?[0-9.]*'
-[ "$(echo "$band" | grep -c "^g_min=$fade,g_mean=$fade,crash=[0-9]*,g_char=$fade\(:$fade\)*$")" \
+# What the callsign met, the level's interfering station (one of the file's callsigns, or its
+# «QRL?», and its offset), and the fade of each of its characters.
+fade='-?[0-9.]*'
+[ "$(echo "$band" | grep -cE "^g_min=$fade,g_mean=$fade,crash=[0-9]*,qrm=([A-Z0-9]+|QRL\?)@[-+][0-9]+,g_char=$fade(:$fade)*$")" \
   -eq 2 ] || fail "band: $band"
 while IFS=$'\t' read -r sent column; do
   figures=$(echo "${column##*g_char=}" | tr ':' '\n' | wc -l)
@@ -69,7 +70,7 @@ met=$(echo "$band" | sed 's/,g_char=.*//')
 [ "$(wc -l < s.txt)" -eq 2 ] || fail "labels: $(cat s.txt)"
 # Each label ends in the conditions and what its callsign met, as the history has it.
 paste <(echo "$met") s.txt | while IFS=$'\t' read -r m start end text; do
-  [[ "$text" == *" [band=3,snr=6,qsb=0.3,qrn=1,seed=123456789; $m]" ]] || fail "label: $text"
+  [[ "$text" == *" [band=3,snr=6,qsb=0.3,qrn=1,qrm=1,seed=123456789; $m]" ]] || fail "label: $text"
 done
 # The pause before the first callsign (a second, to a tick of the 18.2 Hz clock) is recorded
 # with its noise.

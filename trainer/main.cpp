@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
                                  .timesKeysWhileSending = history.has_value()});
     // Every attempt goes to the band, the recording's labels and the answer history.
     if (sound) {
-      sound->attach(exercise, history ? &*history : nullptr);
+      sound->attach(exercise, history ? &*history : nullptr, files);
     } else if (history) {
       exercise.observe(*history);
     }

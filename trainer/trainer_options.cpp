@@ -50,7 +50,9 @@ const char kTrainerHelp[] =
     "  --qsb-depth D  how deep the fading goes, 0 to 1 (default: 1)\n"
     "  --flutter HZ   flutter on a third of the callsigns, 3 to 30\n"
     "  --qrn LEVEL    static crashes, 0 to 3\n"
-    "                 each of these five sets a band alone too, also over --band 0\n"
+    "  --qrm N        N interfering stations, 0 to 3 (levels 3 to 5: 1 to 3)\n"
+    "  --pileup N     N stations calling at once, 2 to 5, the one to copy among them\n"
+    "                 each of these seven sets a band alone too, also over --band 0\n"
     "  --fist LEVEL   key the callsigns by a human fist: 1 to 3 ever more uneven, or\n"
     "                 bug (even dots; uneven dashes and gaps); 0 off. The speed stays\n"
     "                 the exercise's, and the best results are left as they are\n"
@@ -148,6 +150,8 @@ constexpr OptionName kOptionNames[] = {
     {"--qsb-depth", true},
     {"--flutter", true},
     {"--qrn", true},
+    {"--qrm", true},
+    {"--pileup", true},
     {"--seed", true},
     {"--fist", true},
     {"--band-always", false},
@@ -196,6 +200,8 @@ constexpr BandOption kBandOptions[] = {
     {"--qsb-depth", kBandQsbDepth, false, "0 to 1"},
     {"--flutter", kBandFlutterHz, false, "3 to 30 Hz"},
     {"--qrn", kBandQrn, true, "a level of 0 to 3"},
+    {"--qrm", kBandQrm, true, "a number of stations of 0 to 3"},
+    {"--pileup", kBandPileup, true, "a number of stations of 2 to 5"},
 };
 
 const BandOption* bandOptionNamed(std::string_view name) {
@@ -352,26 +358,28 @@ Command parseCommandLine(const std::vector<std::string>& args, const char* langu
   // over --band 0 as it does without a level.
   {
     const BandConditions given = options.band;
-    const auto& [level, snr, bandwidth, qsb, qsbDepth, flutter, qrn] = bandValues;
+    const auto& [level, snr, bandwidth, qsb, qsbDepth, flutter, qrn, qrm, pileup] = bandValues;
     BandConditions& band = options.band;
     band = bandLevel(level ? static_cast<int>(*level) : 0);
     band.seed = given.seed;
     band.always = given.always;
-    band.on = band.level > 0 || snr || bandwidth || qsb || flutter || qrn;
+    band.on = band.level > 0 || snr || bandwidth || qsb || flutter || qrn || qrm || pileup;
     if (snr) band.snrDb = *snr;
     if (bandwidth) band.bandwidthHz = *bandwidth;
     if (qsb) band.qsbHz = *qsb;
     if (qsbDepth) band.qsbDepth = *qsbDepth;
     if (flutter) band.flutterHz = *flutter;
     if (qrn) band.qrn = static_cast<int>(*qrn);
+    if (qrm) band.qrm = static_cast<int>(*qrm);
+    if (pileup) band.pileup = static_cast<int>(*pileup);
     if (!band.on && (band.always || qsbDepth))
       return refuse(std::string(band.always ? "--band-always" : "--qsb-depth") +
-                    " needs a band condition (--band 1 to 5, --snr, --bandwidth, --qsb, --flutter "
-                    "or --qrn)");
+                    " needs a band condition (--band 1 to 5, --snr, --bandwidth, --qsb, --flutter, "
+                    "--qrn, --qrm or --pileup)");
     if (!band.on && !options.fist.on() && options.seedGiven)
       return refuse(
-          "--seed needs a band condition (--band 1 to 5, --snr, --bandwidth, --qsb, --flutter "
-          "or --qrn) or --fist");
+          "--seed needs a band condition (--band 1 to 5, --snr, --bandwidth, --qsb, --flutter, "
+          "--qrn, --qrm or --pileup) or --fist");
     if (qsbDepth && band.qsbHz == 0)
       return refuse("--qsb-depth needs fading (--qsb, or --band 2 to 5)");
     if (band.on) {

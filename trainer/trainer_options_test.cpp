@@ -165,6 +165,12 @@ TEST(TrainerOptions, BadValuesAreRefusedWithTheOptionNamed) {
       {"--flutter", "31", "a.ped,3"},
       {"--qrn", "4", "a.ped,3"},
       {"--qrn", "1.5", "a.ped,3"},
+      {"--qrm", "4", "a.ped,3"},
+      {"--qrm", "-1", "a.ped,3"},
+      {"--qrm", "0.5", "a.ped,3"},
+      {"--pileup", "1", "a.ped,3"},
+      {"--pileup", "6", "a.ped,3"},
+      {"--pileup", "2.5", "--band", "4", "a.ped,3"},
       {"--seed", "-1", "--band", "1", "a.ped,3"},
       {"--seed", "12x", "--band", "1", "a.ped,3"},
       {"--seed", "18446744073709551616", "--band", "1", "a.ped,3"},
@@ -256,18 +262,21 @@ TEST(TrainerOptions, BandLevelsAndTheirFineOptions) {
       {{"--band", "0", "a.ped,3"}, ""},
       {{"--band", "1", "--seed", "7", "a.ped,3"}, "band=1,snr=20,seed=7"},
       {{"--band", "3", "--seed", "123456789", "a.ped,3"},
-       "band=3,snr=6,qsb=0.3,qrn=1,seed=123456789"},
+       "band=3,snr=6,qsb=0.3,qrn=1,qrm=1,seed=123456789"},
       {{"--band", "5", "--seed", "18446744073709551615", "a.ped,3"},
-       "band=5,snr=0,qsb=1,flutter=10,qrn=3,seed=18446744073709551615"},
+       "band=5,snr=0,qsb=1,flutter=10,qrn=3,qrm=3,seed=18446744073709551615"},
       {{"--band", "2", "--snr", "-10", "--qsb-depth", "0.25", "--band-always", "--seed", "0",
         "a.ped,3"},
        "band=2,snr=-10,qsb=0.2,qsb_depth=0.25,always,seed=0"},
       {{"--band", "4", "--snr", "30", "--qrn", "0", "--seed", "1", "a.ped,3"},
-       "band=4,snr=30,qsb=0.5,seed=1"},
+       "band=4,snr=30,qsb=0.5,qrm=2,seed=1"},
       // Alone, or over --band 0: the noise at +10 dB.
       {{"--qrn", "2", "--seed", "1", "a.ped,3"}, "snr=10,qrn=2,seed=1"},
       {{"--qrn", "0", "--seed", "1", "a.ped,3"}, "snr=10,seed=1"},
       {{"--bandwidth", "2400", "--seed", "1", "a.ped,3"}, "snr=10,bw=2400,seed=1"},
+      {{"--qrm", "3", "--pileup", "2", "--seed", "1", "a.ped,3"}, "snr=10,qrm=3,pileup=2,seed=1"},
+      {{"--band", "5", "--qrm", "0", "--pileup", "5", "--seed", "1", "a.ped,3"},
+       "band=5,snr=0,qsb=1,flutter=10,qrn=3,pileup=5,seed=1"},
       {{"--band", "0", "--flutter", "30", "--qsb", "0.05", "--seed", "1", "a.ped,3"},
        "snr=10,qsb=0.05,flutter=30,seed=1"},
       {{"--tone", "sine", "--rise", "2", "--snr", "-10", "--seed", "1", "a.ped,3"},
@@ -348,11 +357,12 @@ TEST(TrainerOptions, FistLevelsTheSeedAndWhatTheHistoryNames) {
 TEST(TrainerOptions, HelpNamesEveryOptionWithin80Columns) {
   const std::string help = kTrainerHelp;
   for (const char* option :
-       {"--tone",           "--rise",      "--farnsworth",    "--record ",   "--record-gap",
-        "--record-labels",  "--head-copy", "--dash-is-slash", "--hint",      "--lang",
-        "DOVIVOD2_LANG",    "--band ",     "--snr",           "--bandwidth", "--qsb ",
-        "--qsb-depth",      "--flutter",   "--qrn",           "--seed",      "--band-always",
-        "--names-exercise", "--fist"})
+       {"--tone",       "--rise",          "--farnsworth",     "--record ",
+        "--record-gap", "--record-labels", "--head-copy",      "--dash-is-slash",
+        "--hint",       "--lang",          "DOVIVOD2_LANG",    "--band ",
+        "--snr",        "--bandwidth",     "--qsb ",           "--qsb-depth",
+        "--flutter",    "--qrn",           "--seed",           "--band-always",
+        "--qrm",        "--pileup",        "--names-exercise", "--fist"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
     end = help.find('\n', at);

@@ -5,9 +5,18 @@
 #include "morse/keyer.h"
 #include "platform/linux/silent_tone_device.h"
 #include "platform/linux/sound.h"
+#include "trainer/other_stations.h"
+
+namespace {
+
+bool asksForStations(const BandConditions& band) {
+  return band.on && (band.qrm > 0 || band.pileup >= 2);
+}
+
+}  // namespace
 
 TrainerSound::TrainerSound(const TrainerOptions& options, SystemClock& clock)
-    : bandOn_(options.band.on) {
+    : bandOn_(options.band.on), band_(options.band) {
   morse_.load();
   // Without a sound card, the rate the sound device asks for.
   unsigned rate = SessionRecorder::kSampleRate;
@@ -57,7 +66,8 @@ TrainerSound::TrainerSound(const TrainerOptions& options, SystemClock& clock)
   if (bandOn_) recorder_->setLabelConditions(bandConditionsText(options.band));
 }
 
-void TrainerSound::attach(Exercise& exercise, HistoryRecorder* history) {
+void TrainerSound::attach(Exercise& exercise, HistoryRecorder* history, FileSystem& files) {
+  files_ = &files;
   // The sound first: the history's row reads what the sending met once the recorder has
   // rendered it.
   if (recorder_ || bandOn_) exercise.observe(*this);
@@ -82,10 +92,25 @@ std::string TrainerSound::finishRecording() {
   return recordingFile_ ? recordingFile_->failure() : "";
 }
 
+void TrainerSound::cycleStarts(std::string_view callsignPath, std::string_view) {
+  if (!asksForStations(band_) || !files_) return;
+  stationCallsigns_ = std::make_unique<CallsignFile>(*files_, unusedRandom_);
+  stationCallsigns_->open(std::string(callsignPath));
+}
+
 void TrainerSound::pauseStarts(const Attempt& attempt) {
   // Without a band the recording begins at the first tone, as it always has.
   if (!bandOn_) return;
   tonesEach_ = tonesPerCharacter(morse_, attempt.callsign);
+  // Drawn only where a band sounds them.
+  if (stationCallsigns_ && (cardBand_ || recordingBand_)) {
+    BandRandom random(stationsSeed(band_.seed, attempt.number, attempt.rep));
+    const std::vector<OtherStation> stations = drawOtherStations(
+        {band_.qrm, band_.pileup, attempt.tone, attempt.dotTicks, attempt.callsign}, random, morse_,
+        [&] { return stationCallsigns_->drawCallsign([&] { return callsignUnit(random); }); });
+    if (cardBand_) cardBand_->stationsComing(stations);
+    if (recordingBand_) recordingBand_->stationsComing(stations);
+  }
   if (cardCues_) cardCues_->sendingComes(attempt.number, attempt.rep, attempt.tone);
   if (recorder_) recorder_->sendingComes(attempt.number, attempt.rep, attempt.tone);
 }

@@ -8,7 +8,10 @@
 #include "exercise/attempt.h"
 #include "exercise/exercise.h"
 #include "exercise/history_recorder.h"
+#include "files/callsign_file.h"
+#include "files/random_source.h"
 #include "morse/morse_table.h"
+#include "platform/file_system.h"
 #include "platform/linux/band.h"
 #include "platform/linux/render_stage.h"
 #include "platform/linux/session_recorder.h"
@@ -32,6 +35,8 @@
 // Under band conditions the card and the recorder each render a band of their own from the
 // same conditions and seed, told of each sending alike (from the pause before it), so that
 // the recording holds the band the card plays, and one made without a sound card the same.
+// The other stations of each sending (--qrm, --pileup) are drawn and keyed here once, from the
+// callsign file the exercise draws from but with the band's own numbers, and handed to both.
 //
 // Opened for an exercise only (the usage text needs no sound). Main thread only.
 class TrainerSound : private AttemptObserver {
@@ -49,10 +54,12 @@ class TrainerSound : private AttemptObserver {
   // recording's labels) and then `history` (null for none), whose rows under band conditions
   // get what each sending met: from the card's band, or without sound from the recording's;
   // "-" when the band is rendered nowhere (no sound and no recording: nothing was heard, so
-  // nothing was met). Both must outlive the exercise's run.
-  void attach(Exercise& exercise, HistoryRecorder* history);
+  // nothing was met). The other stations' callsigns are read through `files`. All three must
+  // outlive the exercise's run.
+  void attach(Exercise& exercise, HistoryRecorder* history, FileSystem& files);
   // What the sending last answered met in the band, as the history's band column holds it:
-  // the band's figures of the whole callsign, and the fade each of its characters met.
+  // the band's figures of the whole callsign and its other stations, and the fade each of its
+  // characters met.
   std::string sendingMet() const;
   // Sets what the sound card's waits call while the sound they wait for does not move (see
   // AlsaToneDevice::whileStalled); nothing without a sound card.
@@ -64,6 +71,7 @@ class TrainerSound : private AttemptObserver {
   std::string finishRecording();
 
  private:
+  void cycleStarts(std::string_view callsignPath, std::string_view maxErrorsText) override;
   void pauseStarts(const Attempt& attempt) override;
   void sendingStarts(const Attempt& attempt) override;
   void answerEntered(const Attempt& attempt) override;
@@ -71,6 +79,12 @@ class TrainerSound : private AttemptObserver {
 
   std::string failure_;
   bool bandOn_ = false;
+  BandConditions band_;
+  // Where the other stations' callsigns come from, with a source of its own that is never
+  // drawn from (they are drawn with the band's numbers).
+  FileSystem* files_ = nullptr;
+  RandomSource unusedRandom_;
+  std::unique_ptr<CallsignFile> stationCallsigns_;
   MorseTable morse_;
   std::vector<int> tonesEach_;  // of the characters of the callsign being sent
   // Before the device and the recorder, which render through them: they outlive both.

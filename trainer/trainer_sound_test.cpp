@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -38,7 +39,9 @@ struct Session {
   std::vector<HistoryRow> rows;
 };
 
-Session sessionWith(std::vector<std::string> args) {
+Session sessionWith(std::vector<std::string> args,
+                    const std::string& callsigns = recordOf("QA1BCD"),
+                    const char* keys = "\rsi\r\rQA1BC\rQA1BCD\r\rQA1BCD\rn") {
   ScratchFolder scratch("trainer-sound");
   for (const char* option : {"--no-sound", "--record", "--record-labels"}) {
     args.insert(args.begin(), option == std::string("--no-sound") ? option
@@ -52,9 +55,9 @@ Session sessionWith(std::vector<std::string> args) {
   const TrainerOptions& options = command.options;
 
   SimPlatform sim;
-  sim.files.writeBytes("Calls.ped", recordOf("QA1BCD"));
+  sim.files.writeBytes("Calls.ped", callsigns);
   sim.files.writeBytes("zovuvad1.cfg", kStoredSettings);
-  sim.keys.type("\rsi\r\rQA1BC\rQA1BCD\r\rQA1BCD\rn");
+  sim.keys.type(keys);
   sim.process.arguments = options.arguments;
   SimAnswerHistory history{sim.clock};
   HistoryRecorder recorder(history, 7, historyOptionsText(options));
@@ -66,7 +69,7 @@ Session sessionWith(std::vector<std::string> args) {
                                  .fistSeed = options.band.seed,
                                  .bandConditions = options.band.on,
                                  .timesKeysWhileSending = true});
-    sound.attach(exercise, &recorder);
+    sound.attach(exercise, &recorder, sim.files);
     EXPECT_EQ(statusAtTheEnd(exercise), kExitNormal);
     EXPECT_EQ(sound.finishRecording(), "");
   }
@@ -84,7 +87,8 @@ TEST(TrainerSound, BandReachesTheRecordingItsLabelsAndTheHistory) {
   const Session band = sessionWith({"--band", "3", "--seed", "123456789"});
   ASSERT_EQ(band.rows.size(), 3u);
   for (const HistoryRow& row : band.rows) {
-    EXPECT_EQ(row.opts, "no-sound,tone=sine,rise=5,band=3,snr=6,qsb=0.3,qrn=1,seed=123456789");
+    EXPECT_EQ(row.opts,
+              "no-sound,tone=sine,rise=5,band=3,snr=6,qsb=0.3,qrn=1,qrm=1,seed=123456789");
     // Rendered by the recording's band: what each sending met while it was keyed.
     ASSERT_TRUE(row.band);
     EXPECT_EQ(row.band->rfind("g_min=", 0), 0u) << *row.band;
@@ -111,7 +115,7 @@ TEST(TrainerSound, BandReachesTheRecordingItsLabelsAndTheHistory) {
   for (const HistoryRow& row : band.rows) {
     ASSERT_TRUE(std::getline(labels, line));
     const std::string whole = row.band->substr(0, row.band->find(",g_char="));
-    EXPECT_NE(line.find("[band=3,snr=6,qsb=0.3,qrn=1,seed=123456789; " + whole + "]"),
+    EXPECT_NE(line.find("[band=3,snr=6,qsb=0.3,qrn=1,qrm=1,seed=123456789; " + whole + "]"),
               std::string::npos)
         << line;
   }
@@ -164,6 +168,48 @@ TEST(TrainerSound, FistReachesTheRecordingAndTheHistory) {
   EXPECT_EQ(both.rows[0].band->rfind("g_min=", 0), 0u) << *both.rows[0].band;
   EXPECT_EQ(both.rows[0].band->substr(both.rows[0].band->size() - 11, 7), ",ratio=")
       << *both.rows[0].band;
+}
+
+// The other stations of each sending are named in its row's band column and its label, drawn
+// from the callsign file with the band's numbers: the exercise draws the callsigns it would
+// draw without them.
+TEST(TrainerSound, OtherStationsAreNamedAndLeaveTheCallsignsDrawnAlone) {
+  const std::vector<std::string> file = {"QA1BCD", "DL1ABC", "OK1RR", "K1ABC"};
+  std::string records;
+  for (const std::string& callsign : file) records += recordOf(callsign);
+  const char* keys = "\rsi\r\r\r\r\r\r\rn";  // three callsigns, each answered with nothing
+  const std::vector<std::string> args = {"--snr", "10", "--pileup", "3",
+                                         "--qrm", "1",  "--seed",   "77"};
+  const Session stations = sessionWith(args, records, keys);
+  const Session plain = sessionWith({"--snr", "10", "--seed", "77"}, records, keys);
+  ASSERT_EQ(stations.rows.size(), 3u);
+  ASSERT_EQ(plain.rows.size(), 3u);
+  std::istringstream labels(stations.labels);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const HistoryRow& row = stations.rows[k];
+    EXPECT_EQ(row.sent, plain.rows[k].sent);
+    EXPECT_EQ(row.opts, "no-sound,tone=sine,rise=5,snr=10,qrm=1,pileup=3,seed=77");
+    ASSERT_TRUE(row.band);
+    // Two callers and one interfering station, each from the file or asking «QRL?».
+    std::istringstream items(*row.band);
+    int named = 0;
+    for (std::string item; std::getline(items, item, ',');) {
+      if (item.rfind("qrm=", 0) != 0) continue;
+      ++named;
+      const std::string callsign = item.substr(4, item.find('@') - 4);
+      EXPECT_TRUE(callsign == "QRL?" || std::find(file.begin(), file.end(), callsign) != file.end())
+          << *row.band;
+      EXPECT_NE(callsign, row.sent) << *row.band;
+    }
+    EXPECT_EQ(named, 3) << *row.band;
+    std::string line;
+    ASSERT_TRUE(std::getline(labels, line));
+    const std::string whole = row.band->substr(0, row.band->find(",g_char="));
+    EXPECT_NE(line.find("; " + whole + "]"), std::string::npos) << line;
+  }
+  // One seed repeats the recording byte for byte; the stations are in it.
+  EXPECT_EQ(sessionWith(args, records, keys).recording, stations.recording);
+  EXPECT_NE(stations.recording, plain.recording);
 }
 
 // With nothing that renders the band (no sound, no recording), the history says nothing met.

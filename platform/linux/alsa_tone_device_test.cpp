@@ -212,6 +212,42 @@ TEST(AlsaToneDevice, BandIsPlayedSampleForSampleAsTheRecordingRendersIt) {
   EXPECT_GT(recordedEnd - from, 48000u * 2);
 }
 
+// Another station told to the card's band (from the main thread, while the audio thread
+// renders) sounds from the pause on to its end and the half second after it, long after the
+// callsign's; then the stream stops.
+TEST(AlsaToneDevice, BandPlaysAnOtherStationToItsEndThenStops) {
+  OtherStation station;
+  station.callsign = "K1ABC";
+  station.frequency = 850;
+  station.offsetHz = 100;
+  station.levelDb = -6;
+  station.startSeconds = 0.2;
+  station.keying = {874};  // 1.5 s
+  BandConditions conditions = bandLevel(1);
+  conditions.seed = 5;
+  PacedCapture capture(48000);
+  {
+    LinuxClock clock;
+    Band band(conditions, 48000);
+    AlsaToneDevice device("default", clock, ToneShape{ToneShape::Waveform::kSine, 5}, band);
+    band.stationsComing({station});
+    device.sendingComes(1, 1, 750);
+    device.enqueue(750, 58);  // a tenth of a second
+    device.waitIdle();
+    device.sendingAnswered();
+    clock.sleepUntil(clock.now() + 5 * kCyclesPerSecond / 2);
+    const std::size_t bytes = capture.bytesSoFar();
+    clock.sleepUntil(clock.now() + kCyclesPerSecond / 2);
+    EXPECT_EQ(capture.bytesSoFar(), bytes) << "the stream plays on after the band";
+  }
+  const std::vector<std::int16_t> heard = capture.samples();
+  const auto first = std::find_if(heard.begin(), heard.end(), [](std::int16_t x) { return x; });
+  const auto last = std::find_if(heard.rbegin(), heard.rend(), [](std::int16_t x) { return x; });
+  ASSERT_NE(first, heard.end());
+  // From the pause: the station's start and length, and the tail.
+  EXPECT_NEAR(static_cast<double>(last.base() - first) / 48000, 0.2 + 1.5 + 0.5, 0.05);
+}
+
 // A band that sounds for ever, on a stream that takes everything at once (a file): its frames
 // are made at the clock's pace, not as fast as they can be made, and a drop silences them.
 TEST(AlsaToneDevice, BandThatSoundsAlwaysIsMadeAtTheClocksPace) {

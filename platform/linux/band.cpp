@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/linux/band_stations.h"
 #include "platform/linux/tone_synthesiser.h"
 #include "platform/queued_sounds.h"
 #include "platform/system_clock.h"
@@ -112,17 +113,20 @@ BandConditions bandLevel(int level) {
       c.snrDb = 6;
       c.qsbHz = 0.3;
       c.qrn = 1;
+      c.qrm = 1;
       break;
     case 4:
       c.snrDb = 3;
       c.qsbHz = 0.5;
       c.qrn = 2;
+      c.qrm = 2;
       break;
     case 5:
       c.snrDb = 0;
       c.qsbHz = 1;
       c.flutterHz = 10;
       c.qrn = 3;
+      c.qrm = 3;
       break;
     default:
       break;
@@ -143,6 +147,8 @@ std::string bandConditionsText(const BandConditions& c) {
   if (c.qsbHz > 0 && c.qsbDepth != 1) add("qsb_depth=" + number(c.qsbDepth));
   if (c.flutterHz > 0) add("flutter=" + number(c.flutterHz));
   if (c.qrn > 0) add("qrn=" + std::to_string(c.qrn));
+  if (c.qrm > 0) add("qrm=" + std::to_string(c.qrm));
+  if (c.pileup > 1) add("pileup=" + std::to_string(c.pileup));
   if (c.always) add("always");
   add("seed=" + std::to_string(c.seed));
   return text;
@@ -289,16 +295,30 @@ void Band::cleared() {
   ++clears_;
 }
 
-void Band::sendingComes(int attempt, int rep, double pitchHz, std::int64_t fromFrame) {
+void Band::stationsComing(std::vector<OtherStation> stations) {
   MutexLock lock(mutex_);
+  comingStations_ = std::move(stations);
+}
+
+void Band::sendingComes(int attempt, int rep, double pitchHz, std::int64_t fromFrame) {
   Plan plan;
-  plan.serial = plan_.serial + 1;
   plan.active = true;
   plan.open = true;
   plan.seed = sendingSeed(conditions_.seed, attempt, rep);
   plan.from = fromFrame;
   plan.pitchHz = pitchHz > 0 ? pitchOf(pitchHz) : 0;
+  std::vector<OtherStation> stations;
+  {
+    MutexLock lock(mutex_);
+    stations.swap(comingStations_);
+  }
+  // Made here, off the audio thread, which only renders them.
+  if (!stations.empty() && conditions_.on)
+    plan.voices = std::make_shared<StationVoices>(stations, conditions_, plan.seed, rate_);
+  MutexLock lock(mutex_);
+  plan.serial = plan_.serial + 1;
   plan_ = plan;
+  stationsText_ = plan.voices ? plan.voices->text() : "";
 }
 
 void Band::sendingAnswered() {
@@ -306,19 +326,29 @@ void Band::sendingAnswered() {
   plan_.open = false;
 }
 
-std::int64_t Band::endOf(const Plan& plan) const {
+std::int64_t Band::endOf(const Plan& plan, std::int64_t pauseStart) const {
   if (!plan.active || !conditions_.on) return 0;
   if (conditions_.always) return kNever;
   if (plan.firstTone < 0) return plan.open ? kNever : 0;
-  return plan.lastToneEnd + tailFrames_;
+  std::int64_t end = plan.lastToneEnd;
+  if (plan.voices && !plan.voices->empty()) {
+    // The other stations are placed from the pause: on until it is known where it began.
+    if (pauseStart < 0) return kNever;
+    end = std::max(end, pauseStart + plan.voices->end());
+  }
+  return end + tailFrames_;
 }
 
 std::int64_t Band::soundEnd() const {
   MutexLock lock(mutex_);
-  return endOf(plan_);
+  return endOf(plan_, startedSerial_ == plan_.serial ? startedAt_ : -1);
 }
 
-std::string Band::sendingMet() const { return metText(lastMet()); }
+std::string Band::sendingMet() const {
+  const std::string met = metText(lastMet());
+  MutexLock lock(mutex_);
+  return met == "-" || stationsText_.empty() ? met : met + ',' + stationsText_;
+}
 
 Band::Met Band::lastMet() const {
   MutexLock lock(mutex_);
@@ -446,7 +476,7 @@ double Band::envelopeAt(std::int64_t frame) const {
             (1 - fadeFrom_) * 0.5 *
                 (1 - std::cos(kPi * static_cast<double>(in) / static_cast<double>(fadeFrames_)));
   }
-  const std::int64_t end = endOf(playing_);
+  const std::int64_t end = endOf(playing_, soundStart_);
   if (end != kNever) {
     const std::int64_t left = end - frame;
     if (left <= 0) return 0;
@@ -466,6 +496,19 @@ double Band::noiseAt(std::int64_t frame, bool keyDown) {
     ++crashCount_;
     if (keyDown) ++met_.crashes;
     scheduleCrash(source_, frame + 1);
+  }
+  // The other stations, before the filter as in a receiver; those of a sending taken over fade
+  // out.
+  if (playing_.voices) x += wantedScale_ * playing_.voices->next(frame - soundStart_);
+  if (leaving_) {
+    const std::int64_t in = frame - leftAt_;
+    if (in >= fadeFrames_) {
+      leaving_.reset();
+    } else {
+      const double fade =
+          0.5 * (1 + std::cos(kPi * static_cast<double>(in) / static_cast<double>(fadeFrames_)));
+      x += fade * wantedScale_ * leaving_->next(frame - leavingFrom_);
+    }
   }
   double y = filter_.step(x);
   for (Ringing& r : ringing_) {
@@ -492,6 +535,7 @@ void Band::process(std::span<const double> wanted, std::span<std::int16_t> out,
     // Dropped: silent at once.
     clearsSeen_ = clears;
     part_ = Part::kSilent;
+    leaving_.reset();
   }
   const bool comes = plan.active && plan.serial != playing_.serial;
   if (plan.serial == playing_.serial) playing_ = plan;  // its tones as queued so far
@@ -503,6 +547,9 @@ void Band::process(std::span<const double> wanted, std::span<std::int16_t> out,
       // A sending that comes while the band still sounds takes it over without a seam.
       fadeFrom_ = part_ == Part::kSilent ? 0 : envelopeAt(frame);
       fadesIn_ = fadeFrom_ < 1;
+      leaving_ = part_ == Part::kSilent ? nullptr : playing_.voices;
+      leftAt_ = frame;
+      leavingFrom_ = soundStart_;
       playing_ = plan;
       beginPause(frame);
     }
@@ -510,7 +557,10 @@ void Band::process(std::span<const double> wanted, std::span<std::int16_t> out,
       beginTones(frame);
     const double w = wanted[static_cast<std::size_t>(i)];
     double value = wantedScale_ * w;
-    if (part_ != Part::kSilent && frame >= endOf(playing_)) part_ = Part::kSilent;
+    if (part_ != Part::kSilent && frame >= endOf(playing_, soundStart_)) {
+      part_ = Part::kSilent;
+      leaving_.reset();
+    }
     if (part_ == Part::kSilent) {
       lastGain_ = 1;
     } else {
@@ -544,4 +594,6 @@ void Band::process(std::span<const double> wanted, std::span<std::int16_t> out,
   published_ = met_;
   publishedTones_ = toneGains_;
   publishedSerial_ = playing_.serial;
+  startedSerial_ = playing_.serial;
+  startedAt_ = soundStart_;
 }

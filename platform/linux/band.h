@@ -4,16 +4,22 @@
 #include <complex>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/linux/render_stage.h"
 #include "platform/linux/thread_annotations.h"
 #include "platform/linux/tone_gains.h"
+#include "platform/other_station.h"
+
+class StationVoices;
 
 // What the band does to the callsigns: noise at a signal-to-noise ratio through a receiver
-// filter, fading of the wanted signal (QSB, and flutter on some callsigns) and static
-// crashes (QRN). Off unless `on`; then the trainer sounds as it always has.
+// filter, fading of the wanted signal (QSB, and flutter on some callsigns), static crashes
+// (QRN), and other stations: interference (QRM) and the callers of a pile-up. Off unless `on`;
+// then the trainer sounds as it always has.
 struct BandConditions {
   bool on = false;
   int level = 0;             // 0 to 5; the other fields hold what a level sets
@@ -23,6 +29,8 @@ struct BandConditions {
   double qsbDepth = 1;       // 0 to 1
   double flutterHz = 0;      // spread of the flutter on a third of the callsigns; 0: none
   int qrn = 0;               // crash level, 0 to 3
+  int qrm = 0;               // interfering stations on each sending, 0 to 3
+  int pileup = 0;            // stations calling at once, the sent one among them; 0: none
   std::uint64_t seed = 0;
   bool always = false;  // the band sounds while the user types too
 };
@@ -39,15 +47,19 @@ inline constexpr BandRange kBandQsbHz{0.05, 2};
 inline constexpr BandRange kBandQsbDepth{0, 1};
 inline constexpr BandRange kBandFlutterHz{3, 30};
 inline constexpr BandRange kBandQrn{0, 3};
+inline constexpr BandRange kBandQrm{0, 3};
+inline constexpr BandRange kBandPileup{2, 5};
 
 // The conditions of a band level: 0 off, 1 quiet (+20 dB), 2 normal (+10 dB, fading at 0.2 Hz
-// to a depth of 0.7), 3 busy (+6 dB, fading at 0.3 Hz, crashes of level 1), 4 contest (+3 dB,
-// 0.5 Hz, crashes 2), 5 poor (0 dB, 1 Hz, flutter at 10 Hz on a third of the callsigns,
-// crashes 3). The fine values of a level may be set over it afterwards.
+// to a depth of 0.7), 3 busy (+6 dB, fading at 0.3 Hz, crashes of level 1, one interfering
+// station), 4 contest (+3 dB, 0.5 Hz, crashes 2, two stations), 5 poor (0 dB, 1 Hz, flutter at
+// 10 Hz on a third of the callsigns, crashes 3, three stations). The fine values of a level
+// may be set over it afterwards.
 BandConditions bandLevel(int level);
 
-// The conditions as a record names them: «band=3,snr=6,qsb=0.3,qrn=1,seed=123456789»; the
-// level and the values that differ from no fading, no crashes, the full depth and 500 Hz.
+// The conditions as a record names them: «band=3,snr=6,qsb=0.3,qrn=1,qrm=1,seed=123456789»;
+// the level and the values that differ from no fading, no crashes, no other stations, the full
+// depth and 500 Hz.
 std::string bandConditionsText(const BandConditions& conditions);
 
 // The conversions of the ratio set (in the filter's noise bandwidth) to the ratio in 500 Hz
@@ -135,11 +147,15 @@ double fadedGain(double magnitude, double depth);
 // wanted signal is scaled but never filtered.
 //
 // Each sending's band sounds from the pause before it (sendingComes) to half a second after
-// its last tone, with 20 ms fades, or on until the next sending with `always`. Everything of
+// its last tone or the other stations' (stationsComing), with 20 ms fades, or on until the
+// next sending with `always`; the other stations of a sending still sounding when the next
+// one comes fade out over the same 20 ms. Everything of
 // it from its first tone on (noise, crashes, fading, the filter tuned to the tone's pitch) is
 // made from the sending's seed and its distance to that tone alone: two renders that place the
 // tones alike make the same frames from a tenth of a second after the first tone, whatever
-// their pauses were. The noise of the pause comes from the sending's seed too; where it meets
+// their pauses were; the other stations are placed from the start of the pause (they were on
+// the air before the callsign came). The noise of the pause comes from the sending's seed too;
+// where it meets
 // the sending's, what the filter still rings with dies away on its own, so the noise goes on
 // without a seam.
 //
@@ -162,10 +178,14 @@ class Band : public RenderStage {
   void queued(std::int64_t startFrame, std::int64_t endFrame, std::int16_t frequency) override;
   void cleared() override;
   void sendingComes(int attempt, int rep, double pitchHz, std::int64_t fromFrame) override;
+  // The other stations on the air during the sending told next by sendingComes (none unless
+  // told); their fading is drawn from that sending's seed.
+  void stationsComing(std::vector<OtherStation> stations);
   void sendingAnswered() override;
   std::int64_t soundEnd() const override;
   void setSampleRate(unsigned sampleRate) override;
-  // metText(lastMet()).
+  // metText(lastMet()), and the other stations of the sending as StationVoices::text names
+  // them.
   std::string sendingMet() const override;
 
   // What a sending met as a record shows it: «g_min=-14.2,g_mean=-1.1,crash=2»; "-" when
@@ -202,6 +222,8 @@ class Band : public RenderStage {
     std::int64_t lastToneEnd = -1;  // end of its last tone
     int tones = 0;                  // its tones queued, with the starts of the first kTones
     std::array<std::int64_t, ToneGains::kTones> toneStarts{};
+    // The other stations, null for none.
+    std::shared_ptr<StationVoices> voices;
   };
   // Where the noise comes from in one part of a sending (its pause, or from its first tone).
   struct Source {
@@ -215,8 +237,9 @@ class Band : public RenderStage {
     std::int64_t until = -1;
   };
 
-  // The frame at which `plan`'s band ends, kNever while it goes on.
-  std::int64_t endOf(const Plan& plan) const;
+  // The frame at which `plan`'s band ends, kNever while it goes on; `pauseStart` is where its
+  // band began, -1 while that is not known.
+  std::int64_t endOf(const Plan& plan, std::int64_t pauseStart) const;
   // Begins the pause of the sending `plan` at `frame`.
   void beginPause(std::int64_t frame);
   // Begins the part from the first tone at `frame`.
@@ -242,6 +265,10 @@ class Band : public RenderStage {
 
   mutable Mutex mutex_;
   Plan plan_ GUARDED_BY(mutex_);
+  std::vector<OtherStation> comingStations_ GUARDED_BY(mutex_);
+  std::string stationsText_ GUARDED_BY(mutex_);    // of plan_
+  unsigned startedSerial_ GUARDED_BY(mutex_) = 0;  // the sending whose band began, and where
+  std::int64_t startedAt_ GUARDED_BY(mutex_) = -1;
   unsigned clears_ GUARDED_BY(mutex_) = 0;
   Met published_ GUARDED_BY(mutex_);
   ToneGains publishedTones_ GUARDED_BY(mutex_);
@@ -257,6 +284,9 @@ class Band : public RenderStage {
   std::int64_t anchor_ = 0;  // the first tone's start
   double lastPitchHz_ = 0;
   Source source_;
+  std::shared_ptr<StationVoices> leaving_;  // the stations of the sending taken over
+  std::int64_t leftAt_ = 0;                 // where they began to fade out
+  std::int64_t leavingFrom_ = 0;            // where their pause began
   ReceiverFilter filter_;
   std::array<Ringing, 2> ringing_{};
   double whiteSigma_ = 0;  // of the noise before the filter

@@ -584,8 +584,9 @@ TEST(BandConditions, LevelsAndTheirRecord) {
   };
   for (const Case k :
        {Case{1, "band=1,snr=20,seed=5"}, Case{2, "band=2,snr=10,qsb=0.2,qsb_depth=0.7,seed=5"},
-        Case{3, "band=3,snr=6,qsb=0.3,qrn=1,seed=5"}, Case{4, "band=4,snr=3,qsb=0.5,qrn=2,seed=5"},
-        Case{5, "band=5,snr=0,qsb=1,flutter=10,qrn=3,seed=5"}}) {
+        Case{3, "band=3,snr=6,qsb=0.3,qrn=1,qrm=1,seed=5"},
+        Case{4, "band=4,snr=3,qsb=0.5,qrn=2,qrm=2,seed=5"},
+        Case{5, "band=5,snr=0,qsb=1,flutter=10,qrn=3,qrm=3,seed=5"}}) {
     BandConditions c = bandLevel(k.level);
     c.seed = 5;
     EXPECT_TRUE(c.on);

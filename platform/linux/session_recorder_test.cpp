@@ -159,8 +159,9 @@ TEST(SessionRecorder, BandSoundsFromEachPauseToItsTailAndOnlyTheSilenceBetweenIs
   // The cut lies in silence: the band faded out before it and fades in after it.
   EXPECT_LT(std::abs(session.frames[quiet[0].first - 1]), 200);
   EXPECT_LT(std::abs(session.frames[quiet[0].second]), 200);
-  EXPECT_EQ(session.labels[1].text,
-            "K1ABC: K1ABC (0 errors) [band=3,snr=6,qsb=0.3,qrn=1,seed=41; " + session.met + "]");
+  EXPECT_EQ(
+      session.labels[1].text,
+      "K1ABC: K1ABC (0 errors) [band=3,snr=6,qsb=0.3,qrn=1,qrm=1,seed=41; " + session.met + "]");
   EXPECT_EQ(session.met.rfind("g_min=", 0), 0u) << session.met;
   EXPECT_NE(session.met.find(",crash="), std::string::npos) << session.met;
 }
