@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "platform/queued_sounds.h"
 #include "platform/screen.h"
@@ -26,6 +28,15 @@ class ToneOutput {
   // frequency of 1 to 36 or below 0 (0 and 32767 are silent), and queues
   // toneStepsFor(durationTicks) steps.
   void tone(std::int16_t frequency, float durationTicks);
+  // A run of tones and silences, each (frequency, durationTicks).
+  struct Sound {
+    std::int16_t frequency = 0;
+    float durationTicks = 0;
+  };
+  // Sends `sounds` as tone() for each in turn would: the same sounds queued, the same errors
+  // raised, returning at the same moment; the device is given them together (see
+  // ToneDevice::enqueueRun), so that it need not wake the program for each.
+  void run(std::span<const Sound> sounds);
   // A silent interval: tone(kSilence, durationTicks).
   void silence(float durationTicks) { tone(kSilence, durationTicks); }
   // Waits until every queued sound has been heard, then rings the console's bell.
@@ -34,6 +45,10 @@ class ToneOutput {
   void stopAll() { device_.stopAll(); }
 
  private:
+  // What a duration queues: nothing (0) or its steps; raises RunError(5) for a bad one.
+  static std::uint16_t checkedSteps(float durationTicks);
+
   ToneDevice& device_;
   Screen& console_;
+  std::vector<ToneRequest> pending_;  // a run's sounds not yet handed to the device
 };

@@ -165,12 +165,23 @@ void AlsaToneDevice::waitForRoom() {
 }
 
 void AlsaToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
+  const ToneRequest sound{frequency, steps};
+  queue(std::span(&sound, 1));
+}
+
+void AlsaToneDevice::enqueueRun(std::span<const ToneRequest> sounds) {
+  enqueueRunAhead(sounds, [this](std::span<const ToneRequest> run) { queue(run); });
+}
+
+void AlsaToneDevice::queue(std::span<const ToneRequest> sounds) {
   {
     MutexLock lock(mutex_);
     raiseIfLost();
-    const std::int64_t end = synth_.enqueue(frequency, steps);
-    pacer_.queued(end, clock_.now());
-    stage_.queued(synth_.queuedStart(), end, frequency);
+    for (const ToneRequest& sound : sounds) {
+      const std::int64_t end = synth_.enqueue(sound.frequency, sound.steps);
+      pacer_.queued(end, clock_.now());
+      stage_.queued(synth_.queuedStart(), end, sound.frequency);
+    }
   }
   audioWake_.notify_all();
 }

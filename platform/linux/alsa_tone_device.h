@@ -65,6 +65,9 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
 
   void waitForRoom() override;
   void enqueue(std::int16_t frequency, std::uint16_t steps) override;
+  // The sounds before the last reach the audio thread together, which then renders them in
+  // whole periods; the program waits once, for the last (see ToneDevice::enqueueRunAhead).
+  void enqueueRun(std::span<const ToneRequest> sounds) override;
   void waitIdle() override;
   void stopAll() override;
 
@@ -98,6 +101,8 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   // What the main thread is waiting for, so that the audio thread wakes it only then.
   enum class Wait { kNothing, kRoom, kIdle, kDrop };
 
+  // Queues `sounds` and wakes the audio thread once.
+  void queue(std::span<const ToneRequest> sounds) LOCKS_EXCLUDED(mutex_);
   // Whether the wait the main thread is in is over.
   bool waitIsOver() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void wakeMainIfDone() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
