@@ -77,13 +77,22 @@ printf '%-12s    %-12s    %-12s    %-12s    %-12s    ' \
 startSending() {
   local program=$1
   shift
-  tmux_start "cd '$work' && exec env ${environment[*]} '$program' $* calls.ped,3"
+  tmux_start "cd '$work' && exec env ${environment[*]} ${TRACE:+DOVIVOD2_SOUND_TRACE=$TRACE} '$program' $* calls.ped,3"
   waitFor "Press enter to start"
   keys Enter
   waitFor "INSERISCI"
   keys $(echo "$cpm" | sed 's/./& /g') Enter
   waitFor "Press enter to start"
   keys Enter
+}
+
+# Prints "TASK SWITCHES CPU-NANOSECONDS NAME" for each thread of process $1.
+perThread() {
+  local task run
+  for task in /proc/"$1"/task/*; do
+    read -r run _ <"$task/schedstat"
+    echo "$(basename "$task") $(awk '/ctxt_switches/ {s += $2} END {print s}' "$task/status") $run $(cat "$task/comm")"
+  done
 }
 
 # Prints "CPU-PERCENT WAKE-UPS-PER-SECOND" of process $1 over the stretch.
@@ -112,7 +121,14 @@ for round in $(seq "$rounds"); do
   for b in "${!bins[@]}"; do
     startSending "${bins[$b]}" "${options[@]}"
     sleep 1.5 # the pause and the first half second of Morse
-    echo "trainer$b $(measure "$(pane_pid)")" >>"$work/results"
+    pid=$(pane_pid)
+    perThread "$pid" >"$work/threads0"
+    echo "trainer$b $(measure "$pid")" >>"$work/results"
+    perThread "$pid" >"$work/threads1"
+    # Each thread's share, on stderr.
+    join "$work/threads0" "$work/threads1" | awk -v s="$seconds" -v b="$b" '{
+      printf "  trainer%s thread %s (%s): CPU %.3f %%, %.1f wake-ups/s\n", b, $1, $4,
+             ($6 - $3) / 1e9 / s * 100, ($5 - $2) / s }' >&2
     tmux_stop
   done
   for p in "${!players[@]}"; do

@@ -111,6 +111,8 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   // In a wait of the main thread: gives the device up once its sound has not moved for too
   // long, and calls the stall watch while it has not moved for a while.
   void watchStall() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // A main thread's wait of `wait` cycles, shortened to when the stall watch is next due.
+  Cycles watchedWait(Cycles wait) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Sleeps on `wake` for `wait` cycles at most.
   void sleepFor(std::condition_variable& wake, Cycles wait) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
