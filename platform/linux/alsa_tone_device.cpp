@@ -340,8 +340,13 @@ void AlsaToneDevice::writeBlock(Block& block, std::int64_t frames, std::int64_t 
   wakeMainIfDone();
   // The buffer is full: sleep until it should have room for whole periods again (a sound
   // queued, a drop or the end wakes it sooner), then measure again.
-  if (pacer_.fullAfter(frames, room) && !dropRequested_ && !quit_)
-    sleepFor(audioWake_, pacer_.refillWait());
+  if (pacer_.fullAfter(frames, room) && !dropRequested_ && !quit_) {
+    if (const Cycles wait = pacer_.refillWait(); wait > 0) {
+      sleepFor(audioWake_, wait);
+    } else {
+      awaitRoom();
+    }
+  }
 }
 
 bool AlsaToneDevice::stageSounds() const {

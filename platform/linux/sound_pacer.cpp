@@ -183,6 +183,9 @@ void SoundPacer::wrote(std::int64_t frames, std::int64_t room, Cycles now) {
 }
 
 Cycles SoundPacer::refillWait() const {
+  // A stream that is not playing frees no room as time goes by: one that takes what it is
+  // given at once (a pipe that paces the writes), or one that starts now that it is full.
+  if (!running_) return 0;
   const std::int64_t periods = std::max<std::int64_t>(1, frames_.buffer / 2 / frames_.period);
   const std::int64_t toFree = periods * frames_.period - std::max<std::int64_t>(0, roomAfterWrite_);
   return std::max<Cycles>(framesToCycles(toFree), kRefillLate) + kRefillLate;
