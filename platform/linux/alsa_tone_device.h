@@ -27,7 +27,9 @@
 // (SoundPacer: what is heard, when the program may go on, when to pad and when to stop), and
 // this loop that joins them. The public operations are for one thread (the main thread);
 // the audio thread renders and writes; the two share the synthesiser and the pacer under one
-// mutex. The main thread is woken only when the wait it is in is over.
+// mutex. The main thread is woken only when the wait it is in is over (or its stall watch
+// is due). With a callsign handed over as one run, the audio thread renders it in whole
+// periods and, while the stream plays, sleeps between refills of half its buffer.
 //
 // While nothing is queued the stream is stopped, not kept playing silence; every run of
 // sounds after a stop begins with a buffer of silence, and the stream starts only once its
