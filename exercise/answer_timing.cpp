@@ -8,6 +8,21 @@ void ToneEndWatch::enqueue(std::int16_t frequency, std::uint16_t steps) {
   if (soundsAloud(frequency)) lastToneEnd_ = end;
 }
 
+void ToneEndWatch::enqueueRun(std::span<const ToneRequest> sounds) {
+  if (keyboard_ || afterWait_) {
+    ToneDevice::enqueueRun(sounds);
+    return;
+  }
+  // The sounds are placed as they would have been one by one: the first waits only while
+  // the device plays, so it starts when it is queued, or after what is queued.
+  const Cycles now = clock_.now();
+  device_.enqueueRun(sounds);
+  for (const ToneRequest& sound : sounds) {
+    const Cycles end = schedule_.queue(now, Cycles{sound.steps} * kCyclesPerStep);
+    if (soundsAloud(sound.frequency)) lastToneEnd_ = end;
+  }
+}
+
 void ToneEndWatch::waitForRoom() {
   device_.waitForRoom();
   if (keyboard_) keyboard_->noteArrivals();

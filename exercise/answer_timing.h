@@ -23,6 +23,9 @@ class ToneEndWatch : public ToneDevice {
   void afterEachWait(std::function<void()> hook) { afterWait_ = std::move(hook); }
   void waitForRoom() override;
   void enqueue(std::int16_t frequency, std::uint16_t steps) override;
+  // Hands the run to the device whole, unless keys are watched after every wait: then each
+  // sound has its wait, as the keys' times and the hook need.
+  void enqueueRun(std::span<const ToneRequest> sounds) override;
   void waitIdle() override { device_.waitIdle(); }
   void stopAll() override;
   // The end of the last tone queued (not a silence); nothing before the first.

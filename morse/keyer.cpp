@@ -1,6 +1,7 @@
 #include "morse/keyer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "morse/farnsworth.h"
 #include "platform/run_error.h"
@@ -20,6 +21,7 @@ void Keyer::sendCallsign(std::string_view callsign, std::int16_t attemptTone, fl
   // The dash is a single-precision product, as every duration handed to the tone output.
   const float dashTicks = elementTicks * 3.0f;
   const float characterGapTicks = timing.characterGapTicks;
+  std::vector<ToneOutput::Sound> sounds;
   for (char c : callsign) {
     std::string_view pattern = table_.patternFor(c);
     // The pattern is walked at least once: a character with no entry in the table (empty
@@ -28,15 +30,16 @@ void Keyer::sendCallsign(std::string_view callsign, std::int16_t attemptTone, fl
     do {
       char element = index < pattern.size() ? pattern[index] : '\0';
       if (isDot(element)) {
-        tones_.tone(attemptTone, elementTicks);
+        sounds.push_back({attemptTone, elementTicks});
       } else if (isDash(element)) {
-        tones_.tone(attemptTone, dashTicks);
+        sounds.push_back({attemptTone, dashTicks});
       }
-      tones_.silence(elementTicks);
+      sounds.push_back({kSilence, elementTicks});
       ++index;
     } while (index < pattern.size());
-    tones_.silence(characterGapTicks);
+    sounds.push_back({kSilence, characterGapTicks});
   }
+  tones_.run(sounds);
 }
 
 FistSending Keyer::sendCallsign(std::string_view callsign, std::int16_t attemptTone, float dotTicks,
@@ -54,15 +57,17 @@ FistSending Keyer::sendCallsign(std::string_view callsign, std::int16_t attemptT
   for (char c : callsign) patterns.push_back(table_.patternFor(c));
   FistSending sending =
       fistSending(patterns, machine, fist.style, fist.stationSeed, fist.sendingSeed);
+  std::vector<ToneRequest> sounds;
+  sounds.reserve(sending.sounds.size());
   for (const FistSound& sound : sending.sounds)
-    tones_.toneSteps(sound.tone() ? attemptTone : kSilence, sound.steps);
+    sounds.push_back({sound.tone() ? attemptTone : kSilence, sound.steps});
+  tones_.runSteps(sounds);
   return sending;
 }
 
 void Keyer::milestoneSignal() {
-  tones_.tone(1000, 2.0f);
-  tones_.tone(2000, 2.0f);
-  tones_.tone(1000, 2.0f);
+  const ToneOutput::Sound sounds[] = {{1000, 2.0f}, {2000, 2.0f}, {1000, 2.0f}};
+  tones_.run(sounds);
 }
 
 std::vector<int> tonesPerCharacter(const MorseTable& table, std::string_view callsign) {

@@ -14,26 +14,70 @@ std::uint16_t toneStepsFor(float durationTicks) {
   return static_cast<std::uint16_t>(std::min(whole + whole / 2, 65535u));
 }
 
+namespace {
+bool refused(std::int16_t frequency) { return frequency != 0 && frequency < 37; }
+}  // namespace
+
 std::uint16_t ToneOutput::checkedSteps(float durationTicks) {
   if (std::signbit(durationTicks) || std::isnan(durationTicks)) throw RunError(5);
+  if (durationTicks == 0.0f) return 0;
   if (std::nearbyint(static_cast<double>(durationTicks)) >= 65536.0) throw RunError(5);
   return toneStepsFor(durationTicks);
 }
 
 void ToneOutput::tone(std::int16_t frequency, float durationTicks) {
-  if (std::signbit(durationTicks) || std::isnan(durationTicks)) throw RunError(5);
-  if (durationTicks == 0.0f) {
-    device_.stopAll();
-    return;
-  }
-  toneSteps(frequency, checkedSteps(durationTicks));
+  const Sound sound{frequency, durationTicks};
+  run(std::span(&sound, 1));
 }
 
-void ToneOutput::toneSteps(std::int16_t frequency, std::uint16_t steps) {
-  if (steps == 0) return;
-  device_.waitForRoom();
-  if (frequency != 0 && frequency < 37) throw RunError(5);
-  device_.enqueue(frequency, steps);
+void ToneOutput::run(std::span<const Sound> sounds) {
+  pending_.clear();
+  // What comes before a sound that stops, fails or is refused is queued first, so that it
+  // happens at the moment it would after the sounds before it.
+  const auto handOver = [this] {
+    device_.enqueueRun(pending_);
+    pending_.clear();
+  };
+  for (const Sound& sound : sounds) {
+    std::uint16_t steps = 0;
+    try {
+      steps = checkedSteps(sound.durationTicks);
+    } catch (const RunError&) {
+      handOver();
+      throw;
+    }
+    if (sound.durationTicks == 0.0f) {
+      handOver();
+      device_.stopAll();
+    } else if (steps == 0) {
+      continue;
+    } else if (refused(sound.frequency)) {
+      // Refused once there is room for it.
+      handOver();
+      device_.waitForRoom();
+      throw RunError(5);
+    } else {
+      pending_.push_back({sound.frequency, steps});
+    }
+  }
+  handOver();
+}
+
+void ToneOutput::runSteps(std::span<const ToneRequest> sounds) {
+  pending_.clear();
+  for (const ToneRequest& sound : sounds) {
+    if (sound.steps == 0) continue;
+    if (refused(sound.frequency)) {
+      // Refused once there is room for it, after the sounds before it.
+      device_.enqueueRun(pending_);
+      pending_.clear();
+      device_.waitForRoom();
+      throw RunError(5);
+    }
+    pending_.push_back(sound);
+  }
+  device_.enqueueRun(pending_);
+  pending_.clear();
 }
 
 void ToneOutput::beep() {

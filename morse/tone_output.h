@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "platform/queued_sounds.h"
 #include "platform/screen.h"
@@ -26,9 +28,19 @@ class ToneOutput {
   // frequency of 1 to 36 or below 0 (0 and 32767 are silent), and queues
   // toneStepsFor(durationTicks) steps.
   void tone(std::int16_t frequency, float durationTicks);
-  // Queues a sound whose length the caller worked out on the step grid itself (a fist's): 0
-  // steps queue nothing; otherwise as tone() once its duration is checked.
-  void toneSteps(std::int16_t frequency, std::uint16_t steps);
+  // A run of tones and silences, each (frequency, durationTicks).
+  struct Sound {
+    std::int16_t frequency = 0;
+    float durationTicks = 0;
+  };
+  // Sends `sounds` as tone() for each in turn would: the same sounds queued, the same errors
+  // raised, returning at the same moment; the device is given them together (see
+  // ToneDevice::enqueueRun), so that it need not wake the program for each.
+  void run(std::span<const Sound> sounds);
+  // Sends sounds whose lengths the caller worked out on the step grid itself (a fist's), as
+  // run() does: a sound of 0 steps queues nothing, and a refused frequency raises
+  // RunError(5) once there is room for it.
+  void runSteps(std::span<const ToneRequest> sounds);
   // The steps a duration is queued as, with tone()'s checks: RunError(5) for a negative
   // duration or one that rounds to 65536 ticks or more; 0 for one that queues nothing (and
   // for exactly 0, which tone() takes as a stop).
@@ -43,4 +55,5 @@ class ToneOutput {
  private:
   ToneDevice& device_;
   Screen& console_;
+  std::vector<ToneRequest> pending_;  // a run's sounds not yet handed to the device
 };

@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "platform/linux/silent_tone_device.h"
 #include "platform/run_error.h"
 #include "platform/sim/sim_platform.h"
 #include "testing/raised_number.h"
@@ -116,6 +119,92 @@ TEST_F(ToneOutputTest, BeepWaitsUntilIdleThenRingsTheBell) {
   tones.beep();
   EXPECT_EQ(sim.screen.bells(), (std::vector<Cycles>{0, (33 + 66) * kCyclesPerStep}));
   EXPECT_EQ(sim.tones.log()[1].frequency, kSilence);
+}
+
+// A clock that counts the sleeps of the program: each is a wake-up on the real clock.
+class CountingClock : public SystemClock {
+ public:
+  Cycles now() override { return clock_.now(); }
+  TimeOfDay timeOfDay() override { return clock_.timeOfDay(); }
+  void sleepUntil(Cycles t) override {
+    if (t > clock_.now()) ++sleeps;
+    clock_.sleepUntil(t);
+  }
+  int sleeps = 0;
+
+ private:
+  SimClock clock_;
+};
+
+// What a send left on a simulated device: the sounds, when it returned, what it raised.
+struct Sent {
+  std::vector<SilentToneDevice::Sound> log;
+  Cycles returnedAt = 0;
+  int error = 0;
+  int sleeps = 0;
+};
+
+Sent sendOnSim(const std::vector<ToneOutput::Sound>& before,
+               const std::vector<ToneOutput::Sound>& sounds, bool asARun) {
+  CountingClock clock;
+  SilentToneDevice device(clock);
+  SimScreen screen(clock);
+  ToneOutput tones(device, screen);
+  for (const ToneOutput::Sound& s : before) tones.tone(s.frequency, s.durationTicks);
+  clock.sleeps = 0;
+  Sent sent;
+  sent.error = raisedNumber([&] {
+    if (asARun) {
+      tones.run(sounds);
+    } else {
+      for (const ToneOutput::Sound& s : sounds) tones.tone(s.frequency, s.durationTicks);
+    }
+  });
+  sent.returnedAt = clock.now();
+  sent.log = device.log();
+  sent.sleeps = clock.sleeps;
+  return sent;
+}
+
+// A run sends what tone() for each sound in turn sends, returns when it would and raises
+// what it would, whatever the run holds and whatever the device was playing before it; and
+// a device that plays ahead of the waits sleeps at most for the first sound and the last
+// (the first only behind two sounds still to be heard).
+TEST(ToneOutputRun, SendsWhatEachToneInTurnSendsAndSleepsOnlyForTheLast) {
+  const std::int16_t S = kSilence;
+  const std::vector<ToneOutput::Sound> k = {{700, 3.276f}, {S, 1.092f}, {700, 1.092f}, {S, 1.092f},
+                                            {700, 3.276f}, {S, 1.092f}, {S, 2.184f}};
+  const std::vector<ToneOutput::Sound> busy = {{500, 2.0f}, {S, 1.0f}};
+  const std::vector<ToneOutput::Sound> full = {{500, 2.0f}, {S, 1.0f}, {500, 1.0f}};
+  const struct {
+    std::string name;
+    std::vector<ToneOutput::Sound> before;
+    std::vector<ToneOutput::Sound> sounds;
+    int error;
+    int sleepsOfTheRun;
+  } cases[] = {
+      {"a callsign on an idle device", {}, k, 0, 1},
+      {"a callsign behind what plays", busy, k, 0, 1},
+      {"a callsign behind two sounds still to play", full, k, 0, 2},
+      {"one sound", {}, {{700, 1.0f}}, 0, 0},
+      {"one sound behind what plays", busy, {{700, 1.0f}}, 0, 0},
+      {"two sounds", {}, {{700, 1.0f}, {S, 1.0f}}, 0, 1},
+      {"nothing", busy, {}, 0, 0},
+      {"sounds too short to queue", {}, {{700, 0.01f}, {700, 1.0f}, {S, 0.02f}, {S, 1.0f}}, 0, 1},
+      {"a zero duration stops what plays", busy, {{700, 1.0f}, {S, 0.0f}, {700, 1.0f}}, 0, 0},
+      {"a refused pitch after room", {}, {{700, 1.0f}, {S, 1.0f}, {36, 1.0f}, {700, 1.0f}}, 5, 1},
+      {"a negative duration", {}, {{700, 1.0f}, {S, 1.0f}, {700, -1.0f}}, 5, 1},
+      {"a duration too long", {}, {{700, 1.0f}, {700, 65536.0f}}, 5, 0},
+  };
+  for (const auto& c : cases) {
+    const Sent inTurn = sendOnSim(c.before, c.sounds, false);
+    const Sent run = sendOnSim(c.before, c.sounds, true);
+    EXPECT_EQ(run.log, inTurn.log) << c.name;
+    EXPECT_EQ(run.returnedAt, inTurn.returnedAt) << c.name;
+    EXPECT_EQ(run.error, c.error) << c.name;
+    EXPECT_EQ(inTurn.error, c.error) << c.name;
+    EXPECT_EQ(run.sleeps, c.sleepsOfTheRun) << c.name;
+  }
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ constexpr unsigned kFedAheadMs = 100;
 // interrupts there, not once the callsign has been sent.)
 constexpr Cycles kDropWithin = kCyclesPerSecond * 3 / 10;
 constexpr Cycles kWatchAfter = kCyclesPerSecond / 2;
+constexpr Cycles kWatchEvery = kCyclesPerSecond / 10;
 // How long the opening of a broken stream may take before the device is given up.
 constexpr Cycles kBrokenWithin = 2 * kCyclesPerSecond;
 
@@ -148,6 +149,13 @@ void AlsaToneDevice::watchStall() {
   mutex_.lock();
 }
 
+Cycles AlsaToneDevice::watchedWait(Cycles wait) {
+  // The audio thread wakes the wait once its reports end it; the clock is looked at only as
+  // the pacer's estimate says or as the stall watch is due, not at every report.
+  const Cycles stalled = pacer_.stalledFor(clock_.now());
+  return std::min(wait, stalled >= kWatchAfter ? kWatchEvery : kWatchAfter - stalled);
+}
+
 void AlsaToneDevice::waitForRoom() {
   MutexLock lock(mutex_);
   raiseIfLost();
@@ -157,7 +165,7 @@ void AlsaToneDevice::waitForRoom() {
   roomGate_ = gate;
   waiting_ = Wait::kRoom;
   while (!pacer_.mayQueue(gate, clock_.now())) {
-    sleepFor(mainWake_, pacer_.roomWait(gate, clock_.now()));
+    sleepFor(mainWake_, watchedWait(pacer_.roomWait(gate, clock_.now())));
     watchStall();
     raiseIfLost();
   }
@@ -165,12 +173,23 @@ void AlsaToneDevice::waitForRoom() {
 }
 
 void AlsaToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
+  const ToneRequest sound{frequency, steps};
+  queue(std::span(&sound, 1));
+}
+
+void AlsaToneDevice::enqueueRun(std::span<const ToneRequest> sounds) {
+  enqueueRunAhead(sounds, [this](std::span<const ToneRequest> run) { queue(run); });
+}
+
+void AlsaToneDevice::queue(std::span<const ToneRequest> sounds) {
   {
     MutexLock lock(mutex_);
     raiseIfLost();
-    const std::int64_t end = synth_.enqueue(frequency, steps);
-    pacer_.queued(end, clock_.now());
-    stage_.queued(synth_.queuedStart(), end, frequency);
+    for (const ToneRequest& sound : sounds) {
+      const std::int64_t end = synth_.enqueue(sound.frequency, sound.steps);
+      pacer_.queued(end, clock_.now());
+      stage_.queued(synth_.queuedStart(), end, sound.frequency);
+    }
   }
   audioWake_.notify_all();
 }
@@ -193,7 +212,7 @@ void AlsaToneDevice::waitIdle() {
   raiseIfLost();
   waiting_ = Wait::kIdle;
   while (!pacer_.idle(clock_.now())) {
-    sleepFor(mainWake_, pacer_.idleWait(clock_.now()));
+    sleepFor(mainWake_, watchedWait(pacer_.idleWait(clock_.now())));
     watchStall();
     raiseIfLost();
   }
@@ -319,8 +338,15 @@ void AlsaToneDevice::writeBlock(Block& block, std::int64_t frames, std::int64_t 
   }
   pacer_.wrote(frames, room, clock_.now());
   wakeMainIfDone();
-  // The buffer is full: sleep until it has room for a period, then measure again.
-  if (pacer_.fullAfter(frames, room) && !dropRequested_ && !quit_) awaitRoom();
+  // The buffer is full: sleep until it should have room for whole periods again (a sound
+  // queued, a drop or the end wakes it sooner), then measure again.
+  if (pacer_.fullAfter(frames, room) && !dropRequested_ && !quit_) {
+    if (const Cycles wait = pacer_.refillWait(); wait > 0) {
+      sleepFor(audioWake_, wait);
+    } else {
+      awaitRoom();
+    }
+  }
 }
 
 bool AlsaToneDevice::stageSounds() const {

@@ -27,7 +27,9 @@
 // (SoundPacer: what is heard, when the program may go on, when to pad and when to stop), and
 // this loop that joins them. The public operations are for one thread (the main thread);
 // the audio thread renders and writes; the two share the synthesiser and the pacer under one
-// mutex. The main thread is woken only when the wait it is in is over.
+// mutex. The main thread is woken only when the wait it is in is over (or its stall watch
+// is due). With a callsign handed over as one run, the audio thread renders it in whole
+// periods and, while the stream plays, sleeps between refills of half its buffer.
 //
 // While nothing is queued the stream is stopped, not kept playing silence; every run of
 // sounds after a stop begins with a buffer of silence, and the stream starts only once its
@@ -65,6 +67,9 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
 
   void waitForRoom() override;
   void enqueue(std::int16_t frequency, std::uint16_t steps) override;
+  // The sounds before the last reach the audio thread together, which then renders them in
+  // whole periods; the program waits once, for the last (see ToneDevice::enqueueRunAhead).
+  void enqueueRun(std::span<const ToneRequest> sounds) override;
   void waitIdle() override;
   void stopAll() override;
 
@@ -98,6 +103,8 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   // What the main thread is waiting for, so that the audio thread wakes it only then.
   enum class Wait { kNothing, kRoom, kIdle, kDrop };
 
+  // Queues `sounds` and wakes the audio thread once.
+  void queue(std::span<const ToneRequest> sounds) LOCKS_EXCLUDED(mutex_);
   // Whether the wait the main thread is in is over.
   bool waitIsOver() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void wakeMainIfDone() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
@@ -106,6 +113,8 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   // In a wait of the main thread: gives the device up once its sound has not moved for too
   // long, and calls the stall watch while it has not moved for a while.
   void watchStall() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // A main thread's wait of `wait` cycles, shortened to when the stall watch is next due.
+  Cycles watchedWait(Cycles wait) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Sleeps on `wake` for `wait` cycles at most.
   void sleepFor(std::condition_variable& wake, Cycles wait) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 

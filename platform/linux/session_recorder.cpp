@@ -86,6 +86,12 @@ void SessionRecorder::enqueue(std::int16_t frequency, std::uint16_t steps) {
   heard_.enqueue(frequency, steps);
 }
 
+void SessionRecorder::enqueueRun(std::span<const ToneRequest> sounds) {
+  enqueueRunAhead(sounds, [this](std::span<const ToneRequest> run) {
+    for (const ToneRequest& sound : run) enqueue(sound.frequency, sound.steps);
+  });
+}
+
 void SessionRecorder::stopAll() {
   heard_.stopAll();
   if (started_) {

@@ -65,6 +65,9 @@ class SessionRecorder : public ToneDevice, public SendingCues {
 
   void waitForRoom() override { heard_.waitForRoom(); }
   void enqueue(std::int16_t frequency, std::uint16_t steps) override;
+  // Records each sound as it reaches the device, which takes the run as a device that
+  // plays ahead of the waits does (see ToneDevice::enqueueRunAhead).
+  void enqueueRun(std::span<const ToneRequest> sounds) override;
   void waitIdle() override { heard_.waitIdle(); }
   void stopAll() override;
 

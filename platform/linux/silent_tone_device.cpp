@@ -21,6 +21,12 @@ void SilentToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
   schedule_.queue(now, Cycles{steps} * kCyclesPerStep);
 }
 
+void SilentToneDevice::enqueueRun(std::span<const ToneRequest> sounds) {
+  enqueueRunAhead(sounds, [this](std::span<const ToneRequest> run) {
+    for (const ToneRequest& sound : run) enqueue(sound.frequency, sound.steps);
+  });
+}
+
 void SilentToneDevice::waitIdle() { clock_.sleepUntil(schedule_.lastEnd()); }
 
 void SilentToneDevice::stopAll() {

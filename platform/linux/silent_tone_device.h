@@ -26,6 +26,8 @@ class SilentToneDevice : public ToneDevice {
 
   void waitForRoom() override;
   void enqueue(std::int16_t frequency, std::uint16_t steps) override;
+  // Sleeps once for the run (see ToneDevice::enqueueRunAhead).
+  void enqueueRun(std::span<const ToneRequest> sounds) override;
   void waitIdle() override;
   void stopAll() override;
 

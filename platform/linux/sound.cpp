@@ -21,6 +21,7 @@ class BoundedClose : public ToneDevice {
   void enqueue(std::int16_t frequency, std::uint16_t steps) override {
     device_->enqueue(frequency, steps);
   }
+  void enqueueRun(std::span<const ToneRequest> sounds) override { device_->enqueueRun(sounds); }
   void waitIdle() override { device_->waitIdle(); }
   void stopAll() override { device_->stopAll(); }
   AlsaToneDevice& device() { return *device_; }

@@ -10,6 +10,10 @@ namespace {
 constexpr Cycles kPadGrace = kCyclesPerSecond / 500;  // 2 ms
 constexpr Cycles kStopGrace = kCyclesPerSecond / 10;
 
+// How much later than the estimate a full stream is measured again, so that it is found
+// with the room the estimate gave it (a server frees room in its own steps).
+constexpr Cycles kRefillLate = kCyclesPerSecond / 500;
+
 // A write this recent has told what the stream can take.
 constexpr Cycles kRoomKnownFor = kCyclesPerSecond / 200;
 
@@ -61,7 +65,7 @@ bool SoundPacer::mayQueue(std::int64_t gate, Cycles now) const {
 bool SoundPacer::idle(Cycles now) const { return schedule_.lastEnd() <= heardFrame(now); }
 
 Cycles SoundPacer::programWait(Cycles wait) {
-  return std::clamp<Cycles>(wait, 1000, kCyclesPerSecond / 5);
+  return std::clamp<Cycles>(wait, 1000, kCyclesPerSecond / 2);
 }
 
 Cycles SoundPacer::roomWait(std::int64_t gate, Cycles now) const {
@@ -176,6 +180,15 @@ void SoundPacer::wrote(std::int64_t frames, std::int64_t room, Cycles now) {
   }
   roomAfterWrite_ = room - frames;
   wroteAt_ = now;
+}
+
+Cycles SoundPacer::refillWait() const {
+  // A stream that is not playing frees no room as time goes by: one that takes what it is
+  // given at once (a pipe that paces the writes), or one that starts now that it is full.
+  if (!running_) return 0;
+  const std::int64_t periods = std::max<std::int64_t>(1, frames_.buffer / 2 / frames_.period);
+  const std::int64_t toFree = periods * frames_.period - std::max<std::int64_t>(0, roomAfterWrite_);
+  return std::max<Cycles>(framesToCycles(toFree), kRefillLate) + kRefillLate;
 }
 
 void SoundPacer::stopped(Cycles now) { report(0, false, false, now); }

@@ -106,6 +106,11 @@ class SoundPacer {
   PaceStep next(std::int64_t framesLeft, std::int64_t room, Cycles now);
   // `frames` were written into a stream that had `room`.
   void wrote(std::int64_t frames, std::int64_t room, Cycles now);
+  // After a write that left the stream full: how long the audio thread may sleep before it
+  // measures again, for the stream to have room for whole periods by then (half its buffer,
+  // a period at the least), its room growing at the rate. 0 for a stream that is not
+  // playing: its room is to be waited for on the stream.
+  Cycles refillWait() const;
   // Whether a write of `frames` into `room` left less than a period free.
   bool fullAfter(std::int64_t frames, std::int64_t room) const {
     return room - frames < frames_.period;

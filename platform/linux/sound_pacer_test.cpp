@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -155,6 +156,9 @@ struct Outcome {
   int underruns = 0;
   int underrunsInSound = 0;  // before the ear had the last sound
   int writesWhileStopped = 0;
+  Cycles lastQueuedAt = -1;  // when the program queued the last sound: the keyer's return
+  int wakes = 0;             // turns of the audio thread that measured or wrote
+  int partialWrites = 0;     // writes of sound shorter than a period, before the last sound
 };
 
 // A callsign's worth of sounds: elements and gaps of 50 to 150 ms.
@@ -172,7 +176,10 @@ std::vector<std::pair<std::int16_t, std::uint16_t>> sending() {
 // device's loop does.
 class Sending {
  public:
-  explicit Sending(const Row& row) : row_(row), stream_(row.stream) {
+  // `wholeRun`: the program queues the sounds before the last together and waits only for
+  // the last, and the audio thread sleeps between refills, as the device does with a run.
+  explicit Sending(const Row& row, bool wholeRun = false)
+      : row_(row), wholeRun_(wholeRun), stream_(row.stream) {
     PaceFrames frames;
     frames.rate = kRate;
     frames.period = row.stream.period;
@@ -201,6 +208,10 @@ class Sending {
     const std::int64_t firstSound = row_.stream.buffer;  // after the run's lead
     out_.paddedBetween = lastSoundFrame_ + 1 - firstSound - synth_.framesForSteps(steps);
     EXPECT_GE(idleAt_, 0) << row_.name << ": the wait for idle never returned";
+    // Short writes before the sound ahead of the last: the lead's, filling a stream that has
+    // not started, or short of room.
+    const std::int64_t beforeLast = ends_.size() >= 2 ? ends_[ends_.size() - 2] : 0;
+    for (std::int64_t end : partialEnds_) out_.partialWrites += end < beforeLast;
     out_.idleLate = idleAt_ - earDoneAt_;
     return out_;
   }
@@ -211,6 +222,16 @@ class Sending {
       if (!gate_) gate_ = pacer_.roomGate(now);
       if (!pacer_.mayQueue(*gate_, now)) return;
       gate_.reset();
+      if (wholeRun_ && nextSound_ == 0) {
+        // The run but its last sound, together; the wait is for the last.
+        while (nextSound_ + 1 < sounds_.size()) {
+          const auto [frequency, steps] = sounds_[nextSound_++];
+          ends_.push_back(synth_.enqueue(frequency, steps));
+          pacer_.queued(ends_.back(), now);
+        }
+        if (sleeping_) audioFreeAt_ = now;
+        return;
+      }
       int ahead = 0;
       for (std::int64_t end : ends_) ahead += end > stream_.heardUpTo(row_.stream.lead);
       out_.mostAhead = std::max(out_.mostAhead, ahead);
@@ -220,6 +241,7 @@ class Sending {
       if (nextSound_ == 1) mainFreeAt_ = now + row_.mainHeldAfterFirst;
       if (sleeping_) audioFreeAt_ = now;  // a sound queued wakes the audio thread
       waitingIdle_ = nextSound_ == sounds_.size();
+      if (waitingIdle_) out_.lastQueuedAt = now;
     } else if (waitingIdle_ && pacer_.idle(now)) {
       waitingIdle_ = false;
       idleAt_ = now;
@@ -255,6 +277,7 @@ class Sending {
       active_ = true;
       pacer_.starts();
     }
+    ++out_.wakes;
     const std::int64_t heardBefore = pacer_.heardFrame(now);
     std::optional<std::int64_t> room = pacer_.knownRoom(now);
     if (!room) {
@@ -289,6 +312,7 @@ class Sending {
     block_.resize(static_cast<std::size_t>(frames));
     synth_.render(block_);
     if (out_.stoppedAfterIdle >= 0) ++out_.writesWhileStopped;
+    if (frames < row_.stream.period) partialEnds_.push_back(first + frames);
     for (std::size_t i = 0; i < block_.size(); ++i)
       if (block_[i] != 0) lastSoundFrame_ = first + static_cast<std::int64_t>(i);
     if (!stream_.write(first, frames, now)) reopen(heardBefore, first + frames, now);
@@ -297,6 +321,11 @@ class Sending {
       // The pipe takes the frames at the rate: the write returns as they are drained.
       audioFreeAt_ = now + pacer_.framesToCycles(frames);
     } else if (pacer_.fullAfter(frames, room)) {
+      if (wholeRun_ && pacer_.refillWait() > 0) {
+        sleeping_ = true;
+        audioFreeAt_ = now + pacer_.refillWait();
+        return;
+      }
       awaitingRoom_ = true;
       audioFreeAt_ = now + ms(100);
     }
@@ -310,6 +339,7 @@ class Sending {
   }
 
   const Row& row_;
+  const bool wholeRun_;
   ToneSynthesiser synth_{kRate, row_.stream.buffer};
   SoundPacer pacer_{PaceFrames{}};
   SimStream stream_;
@@ -332,9 +362,10 @@ class Sending {
   bool awaitingRoom_ = false;
   std::vector<std::int16_t> block_;
   std::int64_t lastSoundFrame_ = -1;
+  std::vector<std::int64_t> partialEnds_;  // where each write shorter than a period ended
 };
 
-Outcome runSending(const Row& row) { return Sending(row).run(); }
+Outcome runSending(const Row& row, bool wholeRun = false) { return Sending(row, wholeRun).run(); }
 
 const StreamBehaviour kFileDevice{Consumer::kAtOnce, 1024, 4096, 0, 0, -1};
 const StreamBehaviour kPulsePlugIn{Consumer::kStrides, 4096, 12288, 4096, 4096, ms(250)};
@@ -387,6 +418,32 @@ TEST(SoundPacer, StopsAnIdleStreamAfterATenthOfASecond) {
     EXPECT_GE(out.stoppedAfterIdle, 0) << row.name << ": never stopped";
     EXPECT_LE(out.stoppedAfterIdle, ms(100) + ms(25)) << row.name;
     EXPECT_EQ(out.writesWhileStopped, 0) << row.name;
+  }
+}
+
+// The sounds handed over together, the program waiting only for the last, and the audio
+// thread sleeping between refills: the program goes on at the same moment as when it queued
+// them one by one, the stream is as well fed, and the audio thread writes whole periods and
+// wakes a few times a period at the most, not for every sound.
+TEST(SoundPacer, ARunHandedOverTogetherIsReleasedAtTheSameMomentAndWrittenInWholePeriods) {
+  for (const Row& row : rows()) {
+    if (row.mainHeldAfterFirst > 0) continue;  // a run has no wait after its first sound
+    const Outcome inTurn = runSending(row);
+    const Outcome run = runSending(row, true);
+    EXPECT_EQ(run.underrunsInSound, row.underruns) << row.name;
+    if (row.underruns == 0 && row.breaksAt < 0) {
+      // Where the stream plays alike (an underrun or a reopening moves the ear).
+      EXPECT_LE(std::abs(run.lastQueuedAt - inTurn.lastQueuedAt), kTick)
+          << row.name << ": released at " << run.lastQueuedAt << ", not " << inTurn.lastQueuedAt;
+      EXPECT_EQ(run.paddedBetween, 0) << row.name << ": silence went in between the sounds";
+      EXPECT_EQ(run.partialWrites, 0) << row.name;
+      EXPECT_LE(run.wakes, inTurn.wakes) << row.name;
+    }
+    EXPECT_EQ(run.replayMissed, 0) << row.name;
+    if (!row.tellsLate) {
+      EXPECT_GE(run.idleLate, 0) << row.name;
+      EXPECT_LE(run.idleLate, ms(5)) << row.name;
+    }
   }
 }
 
