@@ -392,9 +392,11 @@ void AlsaToneDevice::run() {
         // The stage's own sound plays on until it has been heard.
         if (padStage(block, *room, heardBefore)) break;
         stagePadAt_ = -1;
-        // What is dropped is silence only.
-        stopStream();
+        // What is dropped is silence only: the run ends before the stream is stopped, which
+        // lets the main thread in (a sound server's drop takes a round trip to it), so that a
+        // sound queued meanwhile begins the next run instead of being cleared with this one.
         synth_.clear();
+        stopStream();
         wakeMainIfDone();
         break;
       case PaceStep::Kind::kSleep:
