@@ -119,10 +119,6 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
       EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Whether the stage's own sound is still to be heard.
   bool stageSounds() const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
-  // Where the pacer would stop the stream: writes, or waits for, what the stage still makes.
-  // False once all of it has been heard.
-  bool padStage(Block& block, std::int64_t room, std::int64_t heardBefore)
-      EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void stopStream() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void awaitRoom() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Opens a broken stream again and writes again the frames from `from` to `to`.
@@ -156,9 +152,6 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   Wait waiting_ GUARDED_BY(mutex_) = Wait::kNothing;
   // The end of the sound that the wait for room is about.
   std::int64_t roomGate_ GUARDED_BY(mutex_) = -1;
-  // When the stage's padding began (-1 while the pacer writes) and the frames written then.
-  Cycles stagePadAt_ GUARDED_BY(mutex_) = -1;
-  std::int64_t stagePadFrom_ GUARDED_BY(mutex_) = 0;
   std::function<void()> stallWatch_;  // main thread only
   std::atomic<bool> quit_{false};
   // The audio thread is to stop trying: quit, or the device given up by the main thread.
