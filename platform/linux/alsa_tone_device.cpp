@@ -162,12 +162,14 @@ void AlsaToneDevice::waitForRoom() {
     raiseIfLost();
   }
   waiting_ = Wait::kNothing;
+  roomGiven_ = true;
 }
 
 void AlsaToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
   {
     MutexLock lock(mutex_);
     raiseIfLost();
+    roomGiven_ = false;
     const std::int64_t end = synth_.enqueue(frequency, steps);
     pacer_.queued(end, clock_.now());
     stage_.queued(synth_.queuedStart(), end, frequency);
@@ -190,6 +192,7 @@ void AlsaToneDevice::sendingAnswered() {
 
 void AlsaToneDevice::waitIdle() {
   MutexLock lock(mutex_);
+  roomGiven_ = false;
   raiseIfLost();
   waiting_ = Wait::kIdle;
   while (!pacer_.idle(clock_.now())) {
@@ -202,6 +205,7 @@ void AlsaToneDevice::waitIdle() {
 
 void AlsaToneDevice::stopAll() {
   MutexLock lock(mutex_);
+  roomGiven_ = false;
   synth_.clear();
   pacer_.cleared();
   stage_.cleared();
@@ -357,7 +361,7 @@ void AlsaToneDevice::run() {
     if (!room && !(room = measure(heardBefore))) continue;
     // The stage's own sound plays on until it has been heard.
     const PaceStep step = pacer_.next(synth_.framesLeft(), *room, clock_.now(), stage_.soundEnd(),
-                                      waiting_ == Wait::kRoom);
+                                      waiting_ == Wait::kRoom || roomGiven_);
     switch (step.kind) {
       case PaceStep::Kind::kStop:
         // What is dropped is silence only: the run ends before the stream is stopped, which

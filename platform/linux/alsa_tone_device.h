@@ -49,7 +49,8 @@
 //
 // A stage that makes sound of its own (the band) keeps the stream playing until its sound has
 // been heard: from the pause before a callsign, as the device is told of it, to the stage's end
-// after the last tone. Those frames are made at the clock's pace, a little ahead of the ear.
+// after the last tone. Those frames keep the stream as full as any sound (see
+// SoundPacer::padStage), never more than a buffer ahead of the clock.
 class AlsaToneDevice : public ToneDevice, public SendingCues {
  public:
   // Opens and sets up the stream and starts the audio thread. Silences ALSA's messages
@@ -150,6 +151,8 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   bool finished_ GUARDED_BY(mutex_) = false;  // the audio thread has closed the stream and ends
   Cycles reopeningSince_ GUARDED_BY(mutex_) = -1;  // a failed stream is being opened again
   Wait waiting_ GUARDED_BY(mutex_) = Wait::kNothing;
+  // The main thread's wait for room is over and its sound not yet queued.
+  bool roomGiven_ GUARDED_BY(mutex_) = false;
   // The end of the sound that the wait for room is about.
   std::int64_t roomGate_ GUARDED_BY(mutex_) = -1;
   std::function<void()> stallWatch_;  // main thread only

@@ -138,10 +138,12 @@ PaceStep SoundPacer::next(std::int64_t framesLeft, std::int64_t room, Cycles now
   std::int64_t frames = std::min(frames_.period, framesLeft);
   if (frames == 0) {
     if (dryAt_ < 0) dryAt_ = now;
-    // No more of the program's sound is coming: what the stage makes after it is written as a
-    // sound of its own (padded little at a time, as silence is, a stream whose server told no
-    // delay ran dry in the band's tail), and its end heard stops the stream.
-    if (stageEnd > schedule_.lastEnd() && !waitsForRoom && now - dryAt_ >= kPadGrace)
+    // No more of the program's sound is coming (or all of it has been heard): what the stage
+    // makes after it is written as a sound of its own (padded little at a time, as silence
+    // is, a stream whose server told no delay ran dry in the band's tail), and its end heard
+    // stops the stream.
+    const bool programDone = !waitsForRoom || written_ - pending_ >= schedule_.lastEnd();
+    if (stageEnd > schedule_.lastEnd() && programDone && now - dryAt_ >= kPadGrace)
       return padStage(stageEnd, room, now);
     stagePadAt_ = -1;
     // The last sound has been heard and no other came: stop rather than play silence.

@@ -105,8 +105,9 @@ class SoundPacer {
   // What to do next, with `framesLeft` of sound still to render and `room` in the stream, and
   // the render stage making sound of its own until frame `stageEnd` (0: none). Once the
   // program's sound has all been rendered and the program has had its moment to queue more,
-  // unless it `waitsForRoom` (more of its sound is coming), a stage that sounds on past it is
-  // padded as padStage says, and the stream stops once the ear has had both.
+  // unless it `waitsForRoom` (more of its sound is coming: padding the stage's sound then would
+  // open a gap in it), a stage that sounds on past it is padded as padStage says, and the
+  // stream stops once the ear has had both.
   PaceStep next(std::int64_t framesLeft, std::int64_t room, Cycles now, std::int64_t stageEnd = 0,
                 bool waitsForRoom = false);
   // The stage's padding: what to do while the render stage makes sound of its own until frame
