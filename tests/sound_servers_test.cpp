@@ -35,14 +35,14 @@ constexpr unsigned kRate = PrivateSoundServer::kRate;
 constexpr const char* kEnded = "--- ended";
 
 // The pane's command for the trainer on `server`, in `run`'s folder, on its calls.ped with
-// `environment` set: its status goes to the file status and kEnded is shown once it has
-// ended; the pane stays, for its screen.
+// `environment` set and `options` given: its status goes to the file status and kEnded is
+// shown once it has ended; the pane stays, for its screen.
 std::string trainerOnServer(const ScratchFolder& run, const PrivateSoundServer& server,
-                            const std::string& environment = "") {
+                            const std::string& environment = "", const std::string& options = "") {
   return "cd " + shellQuoted(run.folder().string()) + " && " + server.shellEnvironment() + " " +
          environment + (environment.empty() ? "" : " ") + shellQuoted(DOVIVOD2_BINARY) +
-         " --device " + server.alsaDevice() + " calls.ped,0; echo $? > status; echo " + kEnded +
-         "; exec sleep 600";
+         " --device " + server.alsaDevice() + " " + options + (options.empty() ? "" : " ") +
+         "calls.ped,0; echo $? > status; echo " + kEnded + "; exec sleep 600";
 }
 
 // What the keyer queues for a callsign, taken from the simulation.
@@ -404,6 +404,106 @@ TEST(SoundServer, BandPlaysWithoutAGapFromThePauseToItsTail) {
   std::printf("the band sounded %.3f s around a callsign of %.3f s\n", heard, callsign);
   EXPECT_GT(heard, callsign + 0.5 + 0.6);
   EXPECT_LT(heard, callsign + 0.5 + 1.4);
+}
+
+// The band in the whole trainer on a card: each callsign's band is heard from the pause before
+// it to half a second after its last tone, and the stream stops while the user types; the
+// history tells what each sending met on the card.
+TEST(SoundServer, TheTrainersBandSoundsFromThePauseAndStopsWhileTheUserTypes) {
+  START_SERVER(server, Kind::kPulse);
+  ScratchFolder run("sound-band");
+  run.write("calls.ped", callsignFile());
+  server.startRecording();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  TmuxSession tmux(trainerOnServer(run, server, "DOVIVOD2_SOUND_TRACE=trace.txt",
+                                   "--band 3 --seed 20260301 --history-file h.tsv"));
+  ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
+  tmux.sendKey("Enter");
+  ASSERT_TRUE(tmux.waitForText("INSERISCI LA VELOCITA'")) << tmux.screen();
+  for (char c : std::string("150")) tmux.sendKey(std::string(1, c));
+  tmux.sendKey("Enter");
+  struct Attempt {
+    double pause;     // Enter pressed for the callsign: its pause begins
+    double answered;  // the answer field opened: the last tone has been heard
+  };
+  std::vector<Attempt> attempts;
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(tmux.waitForText("Press enter to ")) << tmux.screen();
+    tmux.sendKey("Enter");
+    Attempt a{PrivateSoundServer::steadySeconds(), 0};
+    ASSERT_TRUE(TmuxSession::waitUntil(
+        [&] { return tmux.paneFormat("#{cursor_y},#{cursor_x}") == "10,14"; }, 30))
+        << tmux.screen();
+    a.answered = PrivateSoundServer::steadySeconds();
+    attempts.push_back(a);
+    // The user types for two seconds and a half; past the tail the stream is stopped, not
+    // kept playing silence: the audio thread, which writes or measures every period of a
+    // stream that plays, does nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const std::string traced = run.read("trace.txt");
+    tmux.sendKey("X");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    const std::string typing = run.read("trace.txt").substr(traced.size());
+    EXPECT_EQ(traced.substr(traced.rfind(' ', traced.size() - 2)), " stop\n") << "callsign " << n;
+    EXPECT_EQ(typing, "") << "callsign " << n << ": the stream played on";
+    tmux.sendKey("Enter");
+    ASSERT_TRUE(tmux.waitForText("Tentativi=  " + std::to_string(n) + " ", 30)) << tmux.screen();
+  }
+  tmux.sendKey("n");
+  ASSERT_TRUE(tmux.waitForLine(kEnded, 20)) << tmux.screen();
+  EXPECT_EQ(run.read("status"), "0\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<std::int16_t> samples = server.stopRecording();
+
+  // The stretches of sound: the band's noise is never zero for long, a stopped stream is.
+  struct Stretch {
+    double from, to;
+  };
+  std::vector<Stretch> heard;
+  const std::int64_t quietFrames = kRate / 20;
+  std::int64_t quiet = quietFrames, start = -1;
+  for (std::int64_t f = 0; f < static_cast<std::int64_t>(samples.size()); ++f) {
+    if (samples[static_cast<std::size_t>(f)] != 0) {
+      if (quiet >= quietFrames) start = f;
+      quiet = 0;
+    } else if (++quiet == quietFrames && start >= 0) {
+      heard.push_back({server.timeOfFrame(start), server.timeOfFrame(f - quietFrames + 1)});
+      start = -1;
+    }
+  }
+  std::string stretches;
+  for (const Stretch& h : heard) {
+    char text[64];
+    std::snprintf(text, sizeof text, " %.2f-%.2f", h.from - attempts[0].pause,
+                  h.to - attempts[0].pause);
+    stretches += text;
+  }
+  std::printf("the band heard (s from the first pause):%s\n", stretches.c_str());
+  ASSERT_EQ(heard.size(), attempts.size()) << "heard (s from the first pause):" << stretches;
+  for (std::size_t i = 0; i < attempts.size(); ++i) {
+    const Attempt& a = attempts[i];
+    std::printf("callsign %zu: heard %.2f s into the pause, to %.2f s after the last tone\n", i + 1,
+                heard[i].from - a.pause, heard[i].to - a.answered);
+    const std::string name = "callsign " + std::to_string(i + 1) + ", heard:" + stretches;
+    // From early in the pause of a second (the stream takes a moment to start)...
+    EXPECT_LT(heard[i].from - a.pause, 0.6) << name;
+    EXPECT_GT(heard[i].from - a.pause, -0.1) << name;
+    // ... to the tail's half second after the last tone, and not on while the user types.
+    EXPECT_GT(heard[i].to - a.answered, 0.3) << name;
+    EXPECT_LT(heard[i].to - a.answered, 1.2) << name;
+  }
+
+  // Each row of the history tells what its sending met: figures, not "-".
+  std::istringstream history(run.read("h.tsv"));
+  int rows = 0;
+  for (std::string line; std::getline(history, line);) {
+    if (line.empty() || line[0] == '#' || line.rfind("session\t", 0) == 0) continue;
+    ++rows;
+    const std::string band = line.substr(line.rfind('\t') + 1);
+    EXPECT_EQ(band.rfind("g_min=", 0), 0u) << line;
+    EXPECT_NE(band.find(",crash="), std::string::npos) << line;
+  }
+  EXPECT_EQ(rows, 3) << run.read("h.tsv");
 }
 
 TEST(SoundServer, ServerKilledWhileSendingEndsTheExerciseWithAMessage) {

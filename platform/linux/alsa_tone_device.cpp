@@ -170,6 +170,7 @@ void AlsaToneDevice::waitForRoom() {
     raiseIfLost();
   }
   waiting_ = Wait::kNothing;
+  roomGiven_ = true;
 }
 
 void AlsaToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
@@ -185,6 +186,7 @@ void AlsaToneDevice::queue(std::span<const ToneRequest> sounds) {
   {
     MutexLock lock(mutex_);
     raiseIfLost();
+    roomGiven_ = false;
     for (const ToneRequest& sound : sounds) {
       const std::int64_t end = synth_.enqueue(sound.frequency, sound.steps);
       pacer_.queued(end, clock_.now());
@@ -209,6 +211,7 @@ void AlsaToneDevice::sendingAnswered() {
 
 void AlsaToneDevice::waitIdle() {
   MutexLock lock(mutex_);
+  roomGiven_ = false;
   raiseIfLost();
   waiting_ = Wait::kIdle;
   while (!pacer_.idle(clock_.now())) {
@@ -221,6 +224,7 @@ void AlsaToneDevice::waitIdle() {
 
 void AlsaToneDevice::stopAll() {
   MutexLock lock(mutex_);
+  roomGiven_ = false;
   synth_.clear();
   pacer_.cleared();
   stage_.cleared();
@@ -353,36 +357,6 @@ bool AlsaToneDevice::stageSounds() const {
   return stage_.soundEnd() > pacer_.heardFrame(clock_.now());
 }
 
-bool AlsaToneDevice::padStage(Block& block, std::int64_t room, std::int64_t heardBefore) {
-  const Cycles now = clock_.now();
-  const std::int64_t end = stage_.soundEnd();
-  const std::int64_t heard = pacer_.heardFrame(now);
-  if (end <= heard) return false;
-  const std::int64_t written = pacer_.written();
-  if (stagePadAt_ < 0) {
-    stagePadAt_ = now;
-    stagePadFrom_ = written;
-  }
-  // A little ahead of the ear, as the clock has moved on since the padding began: a stream
-  // that takes everything at once (a file, a pipe that paces the writes) would otherwise take
-  // the stage's frames as fast as they are made, for ever with a band that never ends.
-  std::int64_t ear = stagePadFrom_ + (now - stagePadAt_) * rate_ / kCyclesPerSecond;
-  if (written > heard) ear = std::max(ear, heard);
-  const std::int64_t ahead = pacer_.frames().padAhead;
-  const std::int64_t frames = std::min({ear + ahead - written, end - written, periodFrames_});
-  if (frames <= 0) {
-    // All of it written, or far enough ahead: wait for the ear.
-    const std::int64_t wait = written >= end ? end - heard : written - ear - ahead / 2;
-    sleepFor(audioWake_, std::clamp<Cycles>(pacer_.framesToCycles(wait), 100,
-                                            pacer_.framesToCycles(periodFrames_)));
-  } else if (room <= 0) {
-    awaitRoom();
-  } else {
-    writeBlock(block, std::min(frames, room), room, heardBefore);
-  }
-  return true;
-}
-
 void AlsaToneDevice::run() {
   Block block;
   block.wanted.resize(static_cast<std::size_t>(periodFrames_));
@@ -411,16 +385,16 @@ void AlsaToneDevice::run() {
     const std::int64_t heardBefore = pacer_.heardFrame(clock_.now());
     std::optional<std::int64_t> room = pacer_.knownRoom(clock_.now());
     if (!room && !(room = measure(heardBefore))) continue;
-    const PaceStep step = pacer_.next(synth_.framesLeft(), *room, clock_.now());
-    if (step.kind != PaceStep::Kind::kStop) stagePadAt_ = -1;
+    // The stage's own sound plays on until it has been heard.
+    const PaceStep step = pacer_.next(synth_.framesLeft(), *room, clock_.now(), stage_.soundEnd(),
+                                      waiting_ == Wait::kRoom || roomGiven_);
     switch (step.kind) {
       case PaceStep::Kind::kStop:
-        // The stage's own sound plays on until it has been heard.
-        if (padStage(block, *room, heardBefore)) break;
-        stagePadAt_ = -1;
-        // What is dropped is silence only.
-        stopStream();
+        // What is dropped is silence only: the run ends before the stream is stopped, which
+        // lets the main thread in (a sound server's drop takes a round trip to it), so that a
+        // sound queued meanwhile begins the next run instead of being cleared with this one.
         synth_.clear();
+        stopStream();
         wakeMainIfDone();
         break;
       case PaceStep::Kind::kSleep:

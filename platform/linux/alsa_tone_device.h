@@ -51,7 +51,8 @@
 //
 // A stage that makes sound of its own (the band) keeps the stream playing until its sound has
 // been heard: from the pause before a callsign, as the device is told of it, to the stage's end
-// after the last tone. Those frames are made at the clock's pace, a little ahead of the ear.
+// after the last tone. Those frames keep the stream as full as any sound (see
+// SoundPacer::padStage), never more than a buffer ahead of the clock.
 class AlsaToneDevice : public ToneDevice, public SendingCues {
  public:
   // Opens and sets up the stream and starts the audio thread. Silences ALSA's messages
@@ -128,10 +129,6 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
       EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Whether the stage's own sound is still to be heard.
   bool stageSounds() const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
-  // Where the pacer would stop the stream: writes, or waits for, what the stage still makes.
-  // False once all of it has been heard.
-  bool padStage(Block& block, std::int64_t room, std::int64_t heardBefore)
-      EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void stopStream() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void awaitRoom() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Opens a broken stream again and writes again the frames from `from` to `to`.
@@ -163,11 +160,10 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   bool finished_ GUARDED_BY(mutex_) = false;  // the audio thread has closed the stream and ends
   Cycles reopeningSince_ GUARDED_BY(mutex_) = -1;  // a failed stream is being opened again
   Wait waiting_ GUARDED_BY(mutex_) = Wait::kNothing;
+  // The main thread's wait for room is over and its sound not yet queued.
+  bool roomGiven_ GUARDED_BY(mutex_) = false;
   // The end of the sound that the wait for room is about.
   std::int64_t roomGate_ GUARDED_BY(mutex_) = -1;
-  // When the stage's padding began (-1 while the pacer writes) and the frames written then.
-  Cycles stagePadAt_ GUARDED_BY(mutex_) = -1;
-  std::int64_t stagePadFrom_ GUARDED_BY(mutex_) = 0;
   std::function<void()> stallWatch_;  // main thread only
   std::atomic<bool> quit_{false};
   // The audio thread is to stop trying: quit, or the device given up by the main thread.

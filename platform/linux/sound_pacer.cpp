@@ -137,10 +137,19 @@ std::int64_t SoundPacer::measured(const StreamReport& stream, Cycles now) {
   return room;
 }
 
-PaceStep SoundPacer::next(std::int64_t framesLeft, std::int64_t room, Cycles now) {
+PaceStep SoundPacer::next(std::int64_t framesLeft, std::int64_t room, Cycles now,
+                          std::int64_t stageEnd, bool waitsForRoom) {
   std::int64_t frames = std::min(frames_.period, framesLeft);
   if (frames == 0) {
     if (dryAt_ < 0) dryAt_ = now;
+    // No more of the program's sound is coming (or all of it has been heard): what the stage
+    // makes after it is written as a sound of its own (padded little at a time, as silence
+    // is, a stream whose server told no delay ran dry in the band's tail), and its end heard
+    // stops the stream.
+    const bool programDone = !waitsForRoom || written_ - pending_ >= schedule_.lastEnd();
+    if (stageEnd > schedule_.lastEnd() && programDone && now - dryAt_ >= kPadGrace)
+      return padStage(stageEnd, room, now);
+    stagePadAt_ = -1;
     // The last sound has been heard and no other came: stop rather than play silence.
     if (written_ - pending_ >= schedule_.lastEnd() && now - dryAt_ >= kStopGrace)
       return {PaceStep::Kind::kStop};
@@ -163,11 +172,38 @@ PaceStep SoundPacer::next(std::int64_t framesLeft, std::int64_t room, Cycles now
     frames = std::min(frames_.padAhead, room > 0 ? room : frames_.padAhead);
   } else {
     dryAt_ = -1;
+    stagePadAt_ = -1;
   }
   // A stream not yet started takes what fills its buffer, so that it starts.
   if (room < frames && !running_ && room > 0) frames = room;
   if (room < frames) return {PaceStep::Kind::kAwaitRoom};
   return {PaceStep::Kind::kWrite, frames};
+}
+
+PaceStep SoundPacer::padStage(std::int64_t end, std::int64_t room, Cycles now) {
+  const std::int64_t heard = heardFrame(now);
+  if (end <= heard) {
+    stagePadAt_ = -1;
+    return {PaceStep::Kind::kStop};
+  }
+  if (stagePadAt_ < 0) {
+    stagePadAt_ = now;
+    stagePadFrom_ = written_;
+  }
+  // The ear as the clock has moved on since the padding began.
+  std::int64_t ear = stagePadFrom_ + (now - stagePadAt_) * frames_.rate / kCyclesPerSecond;
+  if (written_ > heard) ear = std::max(ear, heard);
+  const std::int64_t frames =
+      std::min({ear + frames_.buffer - written_, end - written_, frames_.period});
+  if (frames <= 0) {
+    // All of it written, or a buffer ahead of the clock: wait for the ear.
+    const std::int64_t wait =
+        written_ >= end ? end - heard : written_ - ear - frames_.buffer + frames_.period / 2;
+    return {PaceStep::Kind::kSleep, 0,
+            std::clamp<Cycles>(framesToCycles(wait), 100, framesToCycles(frames_.period))};
+  }
+  if (room <= 0) return {PaceStep::Kind::kAwaitRoom};
+  return {PaceStep::Kind::kWrite, std::min(frames, room)};
 }
 
 void SoundPacer::wrote(std::int64_t frames, std::int64_t room, Cycles now) {

@@ -102,8 +102,24 @@ class SoundPacer {
   std::optional<std::int64_t> knownRoom(Cycles now);
   // Takes in what the stream reported and returns the frames it can take.
   std::int64_t measured(const StreamReport& report, Cycles now);
-  // What to do next, with `framesLeft` of sound still to render and `room` in the stream.
-  PaceStep next(std::int64_t framesLeft, std::int64_t room, Cycles now);
+  // What to do next, with `framesLeft` of sound still to render and `room` in the stream, and
+  // the render stage making sound of its own until frame `stageEnd` (0: none). Once the
+  // program's sound has all been rendered and the program has had its moment to queue more,
+  // unless it `waitsForRoom` (more of its sound is coming: padding the stage's sound then would
+  // open a gap in it), a stage that sounds on past it is padded as padStage says, and the
+  // stream stops once the ear has had both.
+  PaceStep next(std::int64_t framesLeft, std::int64_t room, Cycles now, std::int64_t stageEnd = 0,
+                bool waitsForRoom = false);
+  // The stage's padding: what to do while the render stage makes sound of its own until frame
+  // `end` (the band's tail, or its pause before a callsign), or kStop once the ear has heard
+  // `end`. The stream is kept as full as a continuous sound keeps it
+  // (a server that is given only a little ahead of its ear runs dry, and a stream that
+  // ran dry starts again only when full, a server's start latency later), and a stream not
+  // started is filled at once; but never more than a buffer ahead of the clock since the
+  // stage's padding began, as a stream that takes everything at once (a file, a pipe that
+  // paces the writes) would take the stage's frames as fast as they are made.
+  PaceStep padStage(std::int64_t end, std::int64_t room, Cycles now);
+
   // `frames` were written into a stream that had `room`.
   void wrote(std::int64_t frames, std::int64_t room, Cycles now);
   // After a write that left the stream full: how long the audio thread may sleep before it
@@ -151,4 +167,8 @@ class SoundPacer {
   Cycles reopenedAt_ = -1;           // when the stream was last opened again for not moving
   std::int64_t timedHeard_ = 0;      // the heard frame at the last report that told a delay
   bool moved_ = false;               // the stream has moved since it started or was reopened
+  // When the stage's padding began (-1 while the program's sound is written) and the frames
+  // written then.
+  Cycles stagePadAt_ = -1;
+  std::int64_t stagePadFrom_ = 0;
 };

@@ -144,6 +144,8 @@ struct Row {
   // The stream tells what is heard late (no delay, room freed late): the waits for the ear
   // end late by as much, and the stream may run dry after the last sound, before its stop.
   bool tellsLate = false;
+  // The render stage sounds on for this many frames after the last sound (the band's tail).
+  std::int64_t stageTail = 0;
 };
 
 // What a run of one sending showed.
@@ -156,9 +158,12 @@ struct Outcome {
   int underruns = 0;
   int underrunsInSound = 0;  // before the ear had the last sound
   int writesWhileStopped = 0;
-  Cycles lastQueuedAt = -1;  // when the program queued the last sound: the keyer's return
-  int wakes = 0;             // turns of the audio thread that measured or wrote
-  int partialWrites = 0;     // writes of sound shorter than a period, before the last sound
+  Cycles lastQueuedAt = -1;         // when the program queued the last sound: the keyer's return
+  int wakes = 0;                    // turns of the audio thread that measured or wrote
+  int partialWrites = 0;            // writes of sound shorter than a period, before the last sound
+  int underrunsInStage = 0;         // after the last sound, before the ear had the stage's end
+  Cycles stoppedAfterStage = -1;    // how long after the ear had the stage's end it stopped
+  std::int64_t stageMostAhead = 0;  // frames written past the ear while the stage padded
 };
 
 // A callsign's worth of sounds: elements and gaps of 50 to 150 ms.
@@ -197,6 +202,10 @@ class Sending {
       if (stream_.underruns > underrunsBefore &&
           (ends_.empty() || stream_.heardUpTo() < ends_.back()))
         ++out_.underrunsInSound;
+      else if (stream_.underruns > underrunsBefore && stream_.heardUpTo() < stageEnd()) {
+        ++out_.underrunsInStage;
+      }
+      if (stageEnd() > 0 && earStageAt_ < 0 && stream_.heardUpTo() >= stageEnd()) earStageAt_ = now;
       if (row_.breaksAt >= 0 && now >= row_.breaksAt && !broke_) stream_.broken = broke_ = true;
       mainThread(now);
       audioThread(now);
@@ -288,8 +297,11 @@ class Sending {
       }
       room = pacer_.measured(report, now);
     }
-    const PaceStep step = pacer_.next(synth_.framesLeft(), *room, now);
+    const PaceStep step =
+        pacer_.next(synth_.framesLeft(), *room, now, stageEnd(), gate_.has_value());
     if (step.kind == PaceStep::Kind::kStop) {
+      if (out_.stoppedAfterStage < 0 && earStageAt_ >= 0)
+        out_.stoppedAfterStage = now - earStageAt_;
       stream_.drop();
       active_ = false;
       pacer_.stopped(now);
@@ -317,6 +329,8 @@ class Sending {
       if (block_[i] != 0) lastSoundFrame_ = first + static_cast<std::int64_t>(i);
     if (!stream_.write(first, frames, now)) reopen(heardBefore, first + frames, now);
     pacer_.wrote(frames, room, now);
+    if (stageEnd() > 0 && first >= ends_.back())
+      out_.stageMostAhead = std::max(out_.stageMostAhead, first + frames - stream_.heardUpTo());
     if (row_.stream.consumer == Consumer::kAtOnce) {
       // The pipe takes the frames at the rate: the write returns as they are drained.
       audioFreeAt_ = now + pacer_.framesToCycles(frames);
@@ -329,6 +343,11 @@ class Sending {
       awaitingRoom_ = true;
       audioFreeAt_ = now + ms(100);
     }
+  }
+
+  // Where the stage falls silent, once the last sound is queued; 0 before, or without a stage.
+  std::int64_t stageEnd() const {
+    return row_.stageTail > 0 && nextSound_ == sounds_.size() ? ends_.back() + row_.stageTail : 0;
   }
 
   // Opens the stream again and writes again what it held unheard.
@@ -354,7 +373,8 @@ class Sending {
   Cycles mainFreeAt_ = 0;
   bool waitingIdle_ = false;
   Cycles idleAt_ = -1;
-  Cycles earDoneAt_ = -1;  // when the ear had heard the last sound
+  Cycles earDoneAt_ = -1;   // when the ear had heard the last sound
+  Cycles earStageAt_ = -1;  // and the stage's end
 
   bool active_ = false;  // the stream is started or being filled
   Cycles audioFreeAt_ = 0;
@@ -444,6 +464,32 @@ TEST(SoundPacer, ARunHandedOverTogetherIsReleasedAtTheSameMomentAndWrittenInWhol
       EXPECT_GE(run.idleLate, 0) << row.name;
       EXPECT_LE(run.idleLate, ms(5)) << row.name;
     }
+  }
+}
+
+// A stage that sounds on after the last sound (the band's half second of tail): the stream
+// plays it to its end without running dry (padded little at a time, a server that frees room
+// late ran dry, and started again only a second and more later, the stream held on all that
+// time), no more than a buffer ahead of the ear where the stream takes everything at once,
+// and is stopped once the ear has had it.
+TEST(SoundPacer, AStageSoundingAfterTheLastSoundPlaysToItsEndAndThenStops) {
+  const std::int64_t tail = kRate / 2;
+  for (Row row : {Row{"file device", kFileDevice}, Row{"pulse plug-in", kPulsePlugIn},
+                  Row{"PipeWire quantum", kPipeWireQuantum},
+                  Row{"pulse plug-in at a desktop's latency", kPulseDesktop}}) {
+    row.stageTail = tail;
+    const Outcome out = runSending(row);
+    EXPECT_EQ(out.underrunsInSound, 0) << row.name;
+    EXPECT_EQ(out.underrunsInStage, 0) << row.name;
+    EXPECT_GE(out.stoppedAfterStage, 0) << row.name << ": not stopped after the stage's end";
+    // Within a period of the ear, as the stream tells it (a stream that frees room late tells
+    // it late).
+    EXPECT_LE(out.stoppedAfterStage,
+              row.stream.period * kCyclesPerSecond / kRate + row.stream.roomLag + ms(5))
+        << row.name;
+    // Ahead of the ear by what the stream holds (a server its lead as well), never more.
+    EXPECT_LE(out.stageMostAhead, row.stream.buffer + row.stream.lead + row.stream.period)
+        << row.name;
   }
 }
 
