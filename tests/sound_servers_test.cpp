@@ -408,7 +408,8 @@ TEST(SoundServer, BandPlaysWithoutAGapFromThePauseToItsTail) {
 
 // The band in the whole trainer on a card: each callsign's band is heard from the pause before
 // it to half a second after its last tone, and the stream stops while the user types; the
-// history tells what each sending met on the card.
+// history tells what each sending met on the card. Without the level's interfering station,
+// whose sending may run on into the answer (the band sounds until it has ended).
 TEST(SoundServer, TheTrainersBandSoundsFromThePauseAndStopsWhileTheUserTypes) {
   START_SERVER(server, Kind::kPulse);
   ScratchFolder run("sound-band");
@@ -416,7 +417,7 @@ TEST(SoundServer, TheTrainersBandSoundsFromThePauseAndStopsWhileTheUserTypes) {
   server.startRecording();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   TmuxSession tmux(trainerOnServer(run, server, "DOVIVOD2_SOUND_TRACE=trace.txt",
-                                   "--band 3 --seed 20260301 --history-file h.tsv"));
+                                   "--band 3 --qrm 0 --seed 20260301 --history-file h.tsv"));
   ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
   tmux.sendKey("Enter");
   ASSERT_TRUE(tmux.waitForText("INSERISCI LA VELOCITA'")) << tmux.screen();
