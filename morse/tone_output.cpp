@@ -32,12 +32,6 @@ void ToneOutput::tone(std::int16_t frequency, float durationTicks) {
 
 void ToneOutput::run(std::span<const Sound> sounds) {
   pending_.clear();
-  // What comes before a sound that stops, fails or is refused is queued first, so that it
-  // happens at the moment it would after the sounds before it.
-  const auto handOver = [this] {
-    device_.enqueueRun(pending_);
-    pending_.clear();
-  };
   for (const Sound& sound : sounds) {
     std::uint16_t steps = 0;
     try {
@@ -49,15 +43,8 @@ void ToneOutput::run(std::span<const Sound> sounds) {
     if (sound.durationTicks == 0.0f) {
       handOver();
       device_.stopAll();
-    } else if (steps == 0) {
-      continue;
-    } else if (refused(sound.frequency)) {
-      // Refused once there is room for it.
-      handOver();
-      device_.waitForRoom();
-      throw RunError(5);
     } else {
-      pending_.push_back({sound.frequency, steps});
+      add({sound.frequency, steps});
     }
   }
   handOver();
@@ -65,17 +52,24 @@ void ToneOutput::run(std::span<const Sound> sounds) {
 
 void ToneOutput::runSteps(std::span<const ToneRequest> sounds) {
   pending_.clear();
-  for (const ToneRequest& sound : sounds) {
-    if (sound.steps == 0) continue;
-    if (refused(sound.frequency)) {
-      // Refused once there is room for it, after the sounds before it.
-      device_.enqueueRun(pending_);
-      pending_.clear();
-      device_.waitForRoom();
-      throw RunError(5);
-    }
-    pending_.push_back(sound);
+  for (const ToneRequest& sound : sounds) add(sound);
+  handOver();
+}
+
+void ToneOutput::add(const ToneRequest& sound) {
+  if (sound.steps == 0) return;
+  if (refused(sound.frequency)) {
+    // Refused once there is room for it, after the sounds before it.
+    handOver();
+    device_.waitForRoom();
+    throw RunError(5);
   }
+  pending_.push_back(sound);
+}
+
+void ToneOutput::handOver() {
+  // What comes before a sound that stops, fails or is refused is handed over first, so that
+  // it happens at the moment it would after the sounds before it.
   device_.enqueueRun(pending_);
   pending_.clear();
 }

@@ -53,6 +53,12 @@ class ToneOutput {
   void stopAll() { device_.stopAll(); }
 
  private:
+  // Adds a sound to the run being gathered: none of 0 steps; RunError(5), after what came
+  // before it, for a refused frequency.
+  void add(const ToneRequest& sound);
+  // Hands the run gathered so far to the device.
+  void handOver();
+
   ToneDevice& device_;
   Screen& console_;
   std::vector<ToneRequest> pending_;  // a run's sounds not yet handed to the device
