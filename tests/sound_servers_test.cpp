@@ -350,6 +350,21 @@ TEST(SoundServer, SendReturnsAsTheLastToneIsHeardAndTheBeepAfterTheLastSilence) 
 }
 
 // Starts the trainer on the server at `cpm` and begins the first callsign.
+// The trainer has given the terminal back: the normal screen, the cursor shown.
+void expectTerminalGivenBack(TmuxSession& tmux) {
+  EXPECT_EQ(tmux.paneFormat("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1");
+}
+
+// Ended as a sound that cannot be had back ends: the message, status 1, the terminal given
+// back, and saved as a stop with "n" saves: the speed of the attempt (60 CPM) is kept.
+void expectSoundLostAndSaved(TmuxSession& tmux, const ScratchFolder& run) {
+  EXPECT_TRUE(tmux.waitForText("Suono perso")) << tmux.screen();
+  EXPECT_EQ(run.read("status"), "1\n");
+  expectTerminalGivenBack(tmux);
+  EXPECT_EQ(run.read("zovuvad0.cfg").substr(14, 14).find("1.82"), 1u) << run.read("zovuvad0.cfg");
+}
+
 void startSending(TmuxSession& tmux, const std::string& cpm) {
   ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
   tmux.sendKey("Enter");
@@ -516,12 +531,7 @@ TEST(SoundServer, ServerKilledWhileSendingEndsTheExerciseWithAMessage) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // into the Morse
   server.kill();
   ASSERT_TRUE(tmux.waitForLine(kEnded, 10)) << tmux.screen();
-  EXPECT_TRUE(tmux.waitForText("Suono perso")) << tmux.screen();
-  EXPECT_EQ(run.read("status"), "1\n");
-  EXPECT_EQ(tmux.paneFormat("#{alternate_on}"), "0");
-  EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1");
-  // Saved as a stop with "n" saves: the speed of the attempt (60 CPM) is kept.
-  EXPECT_EQ(run.read("zovuvad0.cfg").substr(14, 14).find("1.82"), 1u) << run.read("zovuvad0.cfg");
+  expectSoundLostAndSaved(tmux, run);
 }
 
 TEST(SoundServer, ServerRestartedWhileSendingIsOpenedAgainAndTheExerciseGoesOn) {
@@ -676,8 +686,7 @@ TEST_P(FrozenServer, CtrlCDuringTheFreezeInterruptsWithinASecond) {
   tmux.sendKey("x");
   ASSERT_TRUE(tmux.waitForLine(kEnded, 10)) << tmux.screen();
   EXPECT_EQ(run.read("status"), "130\n");
-  EXPECT_EQ(tmux.paneFormat("#{alternate_on}"), "0");
-  EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1");
+  expectTerminalGivenBack(tmux);
 }
 
 // A server frozen for good (the freeze lasts until the trainer has ended: nothing after the
@@ -695,11 +704,7 @@ TEST_P(FrozenServer, FrozenForGoodEndsWithTheMessageAndSaves) {
   ASSERT_TRUE(tmux.waitForLine(kEnded, 20)) << tmux.screen();
   std::printf("%s frozen: the exercise ended %.1f s into the freeze\n", server.name(),
               PrivateSoundServer::steadySeconds() - frozen);
-  EXPECT_TRUE(tmux.waitForText("Suono perso")) << tmux.screen();
-  EXPECT_EQ(run.read("status"), "1\n");
-  EXPECT_EQ(tmux.paneFormat("#{alternate_on}"), "0");
-  EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1");
-  EXPECT_EQ(run.read("zovuvad0.cfg").substr(14, 14).find("1.82"), 1u) << run.read("zovuvad0.cfg");
+  expectSoundLostAndSaved(tmux, run);
 }
 
 // "n" at the prompt after an attempt, the server frozen as the closing silence plays: the
@@ -800,8 +805,7 @@ TEST(SoundDevice, PipeReaderKilledAnywhereNeverHangsTheTrainer) {
       ASSERT_TRUE(tmux.waitForLine(kEnded, 10)) << tmux.screen();
       EXPECT_EQ(run.read("status"), "0\n");
     }
-    EXPECT_EQ(tmux.paneFormat("#{alternate_on}"), "0");
-    EXPECT_EQ(tmux.paneFormat("#{cursor_flag}"), "1");
+    expectTerminalGivenBack(tmux);
     // From 120 CPM (0.91 dot), 0.01 slower for each wrong answer: saved as it stood.
     char speed[8];
     std::snprintf(speed, sizeof speed, "%.2f", 0.91 + 0.01 * answered);
