@@ -423,8 +423,7 @@ TEST(SoundServer, BandPlaysWithoutAGapFromThePauseToItsTail) {
 
 // The band in the whole trainer on a card: each callsign's band is heard from the pause before
 // it to half a second after its last tone, and the stream stops while the user types; the
-// history tells what each sending met on the card. Without the level's interfering station,
-// whose sending may run on into the answer (the band sounds until it has ended).
+// history tells what each sending met on the card.
 TEST(SoundServer, TheTrainersBandSoundsFromThePauseAndStopsWhileTheUserTypes) {
   START_SERVER(server, Kind::kPulse);
   ScratchFolder run("sound-band");
@@ -432,7 +431,7 @@ TEST(SoundServer, TheTrainersBandSoundsFromThePauseAndStopsWhileTheUserTypes) {
   server.startRecording();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   TmuxSession tmux(trainerOnServer(run, server, "DOVIVOD2_SOUND_TRACE=trace.txt",
-                                   "--band 3 --qrm 0 --seed 20260301 --history-file h.tsv"));
+                                   "--band 3 --seed 20260301 --history-file h.tsv"));
   ASSERT_TRUE(tmux.waitForText("Press enter to start")) << tmux.screen();
   tmux.sendKey("Enter");
   ASSERT_TRUE(tmux.waitForText("INSERISCI LA VELOCITA'")) << tmux.screen();
@@ -509,7 +508,8 @@ TEST(SoundServer, TheTrainersBandSoundsFromThePauseAndStopsWhileTheUserTypes) {
     EXPECT_LT(heard[i].to - a.answered, 1.2) << name;
   }
 
-  // Each row of the history tells what its sending met: figures, not "-".
+  // Each row of the history tells what its sending met: figures, not "-", and the level's
+  // interfering station.
   std::istringstream history(run.read("h.tsv"));
   int rows = 0;
   for (std::string line; std::getline(history, line);) {
@@ -518,6 +518,7 @@ TEST(SoundServer, TheTrainersBandSoundsFromThePauseAndStopsWhileTheUserTypes) {
     const std::string band = line.substr(line.rfind('\t') + 1);
     EXPECT_EQ(band.rfind("g_min=", 0), 0u) << line;
     EXPECT_NE(band.find(",crash="), std::string::npos) << line;
+    EXPECT_NE(band.find(",qrm="), std::string::npos) << line;
   }
   EXPECT_EQ(rows, 3) << run.read("h.tsv");
 }

@@ -103,8 +103,8 @@ BandConditions plainBand() {
   c.on = true;
   c.snrDb = 10;
   c.seed = 20261226;
-  // On past the sending, so that the renders without the stations (whose band would end
-  // earlier) hold the same noise throughout.
+  // On past the sending, so that the stations send to their ends: the band's tail, half a
+  // second after the callsign, would cut them.
   c.always = true;
   return c;
 }

@@ -213,39 +213,71 @@ TEST(AlsaToneDevice, BandIsPlayedSampleForSampleAsTheRecordingRendersIt) {
 }
 
 // Another station told to the card's band (from the main thread, while the audio thread
-// renders) sounds from the pause on to its end and the half second after it, long after the
-// callsign's; then the stream stops.
-TEST(AlsaToneDevice, BandPlaysAnOtherStationToItsEndThenStops) {
+// renders), 1.5 s long from 0.2 s into the pause, around a callsign of a tenth of a second:
+// it ends with the band half a second after the callsign, and the stream stops; where the
+// band sounds always it sends to its end. The noise at +30 dB and the station 15 dB under the
+// callsign, so that the callsign's peaks alone pass 3,000.
+TEST(AlsaToneDevice, BandCutsAnOtherStationAtItsTailOrPlaysItToItsEndWhereAlways) {
   OtherStation station;
   station.callsign = "K1ABC";
   station.frequency = 850;
   station.offsetHz = 100;
-  station.levelDb = -6;
+  station.levelDb = -15;
   station.startSeconds = 0.2;
   station.keying = {874};  // 1.5 s
-  BandConditions conditions = bandLevel(1);
-  conditions.seed = 5;
-  PacedCapture capture(48000);
-  {
-    LinuxClock clock;
-    Band band(conditions, 48000);
-    AlsaToneDevice device("default", clock, ToneShape{ToneShape::Waveform::kSine, 5}, band);
-    band.stationsComing({station});
-    device.sendingComes(1, 1, 750);
-    device.enqueue(750, 58);  // a tenth of a second
-    device.waitIdle();
-    device.sendingAnswered();
-    clock.sleepUntil(clock.now() + 5 * kCyclesPerSecond / 2);
-    const std::size_t bytes = capture.bytesSoFar();
-    clock.sleepUntil(clock.now() + kCyclesPerSecond / 2);
-    EXPECT_EQ(capture.bytesSoFar(), bytes) << "the stream plays on after the band";
+  for (const bool always : {false, true}) {
+    SCOPED_TRACE(always ? "always" : "once");
+    BandConditions conditions = bandLevel(1);
+    conditions.snrDb = 30;
+    conditions.seed = 5;
+    conditions.always = always;
+    PacedCapture capture(48000);
+    {
+      LinuxClock clock;
+      Band band(conditions, 48000);
+      AlsaToneDevice device("default", clock, ToneShape{ToneShape::Waveform::kSine, 5}, band);
+      band.stationsComing({station});
+      device.sendingComes(1, 1, 750);
+      device.enqueue(750, 58);  // a tenth of a second
+      device.waitIdle();
+      device.sendingAnswered();
+      if (always) {
+        clock.sleepUntil(clock.now() + 22 * kCyclesPerSecond / 10);
+        device.stopAll();
+      } else {
+        clock.sleepUntil(clock.now() + kCyclesPerSecond);
+        const std::size_t bytes = capture.bytesSoFar();
+        clock.sleepUntil(clock.now() + kCyclesPerSecond / 2);
+        EXPECT_EQ(capture.bytesSoFar(), bytes) << "the stream plays on after the band";
+      }
+    }
+    const std::vector<std::int16_t> heard = capture.samples();
+    const auto first = std::find_if(heard.begin(), heard.end(), [](std::int16_t x) { return x; });
+    ASSERT_NE(first, heard.end());
+    const auto pause = static_cast<std::size_t>(first - heard.begin());
+    if (!always) {
+      // Half a second after the callsign's last tone (its pause starts when the stream does).
+      const auto last =
+          std::find_if(heard.rbegin(), heard.rend(), [](std::int16_t x) { return x; });
+      const auto lastTone = std::find_if(heard.rbegin(), heard.rend(),
+                                         [](std::int16_t x) { return std::abs(x) > 3000; });
+      EXPECT_NEAR(static_cast<double>(lastTone - last) / 48000, 0.5, 0.02);
+      continue;
+    }
+    // The station over the noise until its end 1.7 s after the pause began, then the noise
+    // alone.
+    ASSERT_GE(heard.size(), pause + 2 * 48000);
+    const auto rms = [&](double fromSeconds, double toSeconds) {
+      double sum = 0;
+      const auto a = pause + static_cast<std::size_t>(fromSeconds * 48000);
+      const auto b = pause + static_cast<std::size_t>(toSeconds * 48000);
+      for (std::size_t i = a; i < b; ++i) sum += static_cast<double>(heard[i]) * heard[i];
+      return std::sqrt(sum / static_cast<double>(b - a));
+    };
+    const double noise = rms(1.8, 2.0);
+    EXPECT_GT(noise, 50);
+    EXPECT_GT(rms(1.2, 1.6), 3 * noise);
   }
-  const std::vector<std::int16_t> heard = capture.samples();
-  const auto first = std::find_if(heard.begin(), heard.end(), [](std::int16_t x) { return x; });
-  const auto last = std::find_if(heard.rbegin(), heard.rend(), [](std::int16_t x) { return x; });
-  ASSERT_NE(first, heard.end());
-  // From the pause: the station's start and length, and the tail.
-  EXPECT_NEAR(static_cast<double>(last.base() - first) / 48000, 0.2 + 1.5 + 0.5, 0.05);
 }
 
 // A band that sounds for ever, on a stream that takes everything at once (a file): its frames

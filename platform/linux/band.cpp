@@ -326,22 +326,17 @@ void Band::sendingAnswered() {
   plan_.open = false;
 }
 
-std::int64_t Band::endOf(const Plan& plan, std::int64_t pauseStart) const {
+std::int64_t Band::endOf(const Plan& plan) const {
   if (!plan.active || !conditions_.on) return 0;
   if (conditions_.always) return kNever;
   if (plan.firstTone < 0) return plan.open ? kNever : 0;
-  std::int64_t end = plan.lastToneEnd;
-  if (plan.voices && !plan.voices->empty()) {
-    // The other stations are placed from the pause: on until it is known where it began.
-    if (pauseStart < 0) return kNever;
-    end = std::max(end, pauseStart + plan.voices->end());
-  }
-  return end + tailFrames_;
+  // The other stations end with it: one still sending is cut by its fade.
+  return plan.lastToneEnd + tailFrames_;
 }
 
 std::int64_t Band::soundEnd() const {
   MutexLock lock(mutex_);
-  return endOf(plan_, startedSerial_ == plan_.serial ? startedAt_ : -1);
+  return endOf(plan_);
 }
 
 std::string Band::sendingMet() const {
@@ -476,7 +471,7 @@ double Band::envelopeAt(std::int64_t frame) const {
             (1 - fadeFrom_) * 0.5 *
                 (1 - std::cos(kPi * static_cast<double>(in) / static_cast<double>(fadeFrames_)));
   }
-  const std::int64_t end = endOf(playing_, soundStart_);
+  const std::int64_t end = endOf(playing_);
   if (end != kNever) {
     const std::int64_t left = end - frame;
     if (left <= 0) return 0;
@@ -557,7 +552,7 @@ void Band::process(std::span<const double> wanted, std::span<std::int16_t> out,
       beginTones(frame);
     const double w = wanted[static_cast<std::size_t>(i)];
     double value = wantedScale_ * w;
-    if (part_ != Part::kSilent && frame >= endOf(playing_, soundStart_)) {
+    if (part_ != Part::kSilent && frame >= endOf(playing_)) {
       part_ = Part::kSilent;
       leaving_.reset();
     }
@@ -594,6 +589,4 @@ void Band::process(std::span<const double> wanted, std::span<std::int16_t> out,
   published_ = met_;
   publishedTones_ = toneGains_;
   publishedSerial_ = playing_.serial;
-  startedSerial_ = playing_.serial;
-  startedAt_ = soundStart_;
 }

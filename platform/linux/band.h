@@ -147,17 +147,16 @@ double fadedGain(double magnitude, double depth);
 // wanted signal is scaled but never filtered.
 //
 // Each sending's band sounds from the pause before it (sendingComes) to half a second after
-// its last tone or the other stations' (stationsComing), with 20 ms fades, or on until the
-// next sending with `always`; the other stations of a sending still sounding when the next
-// one comes fade out over the same 20 ms. Everything of
-// it from its first tone on (noise, crashes, fading, the filter tuned to the tone's pitch) is
-// made from the sending's seed and its distance to that tone alone: two renders that place the
-// tones alike make the same frames from a tenth of a second after the first tone, whatever
-// their pauses were; the other stations are placed from the start of the pause (they were on
-// the air before the callsign came). The noise of the pause comes from the sending's seed too;
-// where it meets
-// the sending's, what the filter still rings with dies away on its own, so the noise goes on
-// without a seam.
+// its last tone, with 20 ms fades, or on until the next sending with `always`. Its other
+// stations (stationsComing) sound inside it: the fade at its end cuts one still sending, and
+// those of a sending still sounding when the next one comes fade out over the same 20 ms.
+// Everything of it from its first tone on (noise, crashes, fading, the filter tuned to the
+// tone's pitch) is made from the sending's seed and its distance to that tone alone: two
+// renders that place the tones alike make the same frames from a tenth of a second after the
+// first tone, whatever their pauses were; the other stations are placed from the start of the
+// pause (they were on the air before the callsign came). The noise of the pause comes from
+// the sending's seed too; where it meets the sending's, what the filter still rings with dies
+// away on its own, so the noise goes on without a seam.
 //
 // The calls that tell it may come from any thread; process() from one thread at a time.
 class Band : public RenderStage {
@@ -237,9 +236,8 @@ class Band : public RenderStage {
     std::int64_t until = -1;
   };
 
-  // The frame at which `plan`'s band ends, kNever while it goes on; `pauseStart` is where its
-  // band began, -1 while that is not known.
-  std::int64_t endOf(const Plan& plan, std::int64_t pauseStart) const;
+  // The frame at which `plan`'s band ends, kNever while it goes on.
+  std::int64_t endOf(const Plan& plan) const;
   // Begins the pause of the sending `plan` at `frame`.
   void beginPause(std::int64_t frame);
   // Begins the part from the first tone at `frame`.
@@ -266,9 +264,7 @@ class Band : public RenderStage {
   mutable Mutex mutex_;
   Plan plan_ GUARDED_BY(mutex_);
   std::vector<OtherStation> comingStations_ GUARDED_BY(mutex_);
-  std::string stationsText_ GUARDED_BY(mutex_);    // of plan_
-  unsigned startedSerial_ GUARDED_BY(mutex_) = 0;  // the sending whose band began, and where
-  std::int64_t startedAt_ GUARDED_BY(mutex_) = -1;
+  std::string stationsText_ GUARDED_BY(mutex_);  // of plan_
   unsigned clears_ GUARDED_BY(mutex_) = 0;
   Met published_ GUARDED_BY(mutex_);
   ToneGains publishedTones_ GUARDED_BY(mutex_);

@@ -40,7 +40,6 @@ StationVoices::StationVoices(const std::vector<OtherStation>& stations,
       voice->synth.enqueue(tone ? station.frequency : 0, steps);
       tone = !tone;
     }
-    end_ = std::max(end_, start + voice->synth.soundEnd());
     if (conditions.qsbHz > 0) {
       voice->fader.emplace(conditions.qsbHz, updateRate, fadingSeed);
       voice->from = fadedGain(std::abs(voice->fader->next()), depth_);

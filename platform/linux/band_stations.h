@@ -31,11 +31,8 @@ class StationVoices {
   // units (a sine of kSineAmplitude is the sent callsign's level): called for one frame after
   // the other, from 0.
   double next(std::int64_t sincePause);
-  // The frame, counted as above, at which the last of them falls silent.
-  std::int64_t end() const { return end_; }
   // As a record names them: «qrm=DL1ABC@+85,qrm=QRL?@-120»; empty for none.
   const std::string& text() const { return text_; }
-  bool empty() const { return voices_.empty(); }
 
  private:
   static constexpr std::size_t kChunk = 64;
@@ -54,6 +51,5 @@ class StationVoices {
   std::vector<std::unique_ptr<Voice>> voices_;
   std::int64_t updateFrames_ = 1;
   double depth_ = 1;
-  std::int64_t end_ = 0;
   std::string text_;
 };

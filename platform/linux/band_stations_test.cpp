@@ -1,5 +1,6 @@
-// The other stations in the band's time: it sounds until the last of them has ended, and a
-// sending that comes while one still sounds fades it out rather than cutting it (a click).
+// The other stations in the band's time: they end with its tail, one still sending cut by
+// its fade, or send to their ends where it sounds always; and a sending that comes while one
+// still sounds fades it out rather than cutting it (a click).
 
 #include "platform/linux/band_stations.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "platform/system_clock.h"
@@ -63,42 +65,76 @@ std::vector<std::int16_t> render(const std::vector<OtherStation>& stations, bool
   return out;
 }
 
-TEST(BandStations, TheBandSoundsUntilTheLastStationHasEnded) {
+// What the station alone adds to a render: the same render without it taken away (the
+// stations draw nothing from the noise's streams).
+std::vector<double> stationIn(const std::vector<std::int16_t>& with,
+                              const std::vector<std::int16_t>& without) {
+  std::vector<double> station(with.size());
+  for (std::size_t i = 0; i < with.size(); ++i) station[i] = with[i] - without[i];
+  return station;
+}
+
+double loudest(const std::vector<double>& v, std::int64_t from, std::int64_t to) {
+  double m = 0;
+  for (std::int64_t i = from; i < to; ++i) m = std::max(m, std::abs(v[i]));
+  return m;
+}
+
+// The largest change from one frame to the next in [from, to).
+double largestStep(const std::vector<double>& v, std::int64_t from, std::int64_t to) {
+  double step = 0;
+  for (std::int64_t i = from; i < to; ++i) step = std::max(step, std::abs(v[i + 1] - v[i]));
+  return step;
+}
+
+TEST(BandStations, AStationStillSendingAtTheTailEndsWithTheBandsFade) {
   std::int64_t end = 0;
   const std::vector<std::int16_t> with = render({longTone(3)}, false, -1, &end);
-  // The station's 3 s and its fall, then the half second's tail.
-  EXPECT_NEAR(static_cast<double>(end) / kRate, 3.5, 0.01);
-  EXPECT_NE(std::count(with.begin() + 3 * kRate, with.begin() + 3 * kRate + kRate / 2, 0),
-            kRate / 2);
+  // The callsign's last tone at 0.6 s and the half second's tail; nothing after it.
+  EXPECT_EQ(end, 11 * kRate / 10);
   EXPECT_EQ(std::count(with.begin() + end, with.end(), 0), with.end() - with.begin() - end);
-  // Without it the band ends half a second after the callsign.
-  const std::vector<std::int16_t> without = render({}, false);
-  EXPECT_EQ(std::count(without.begin() + 12 * kRate / 10, without.end(), 0),
-            without.end() - without.begin() - 12 * kRate / 10);
+  // The station sounds on to the band's 20 ms fade, falls smoothly through it (never a step
+  // larger than the sine's own) and has all but gone at its end.
+  const std::vector<double> station = stationIn(with, render({}, false));
+  const double level = loudest(station, end - kRate / 10, end - kRate / 50);
+  EXPECT_GT(level, 1000);
+  EXPECT_GT(loudest(station, end - kRate / 40, end - kRate / 50), 0.8 * level);
+  EXPECT_LT(loudest(station, end - kRate / 500, end), 0.05 * level);
+  EXPECT_LT(largestStep(station, end - kRate / 40, end + kRate / 100), 0.15 * level);
+}
+
+TEST(BandStations, WhereTheBandSoundsAlwaysAStationSendsToItsEnd) {
+  std::int64_t end = 0;
+  const std::vector<std::int16_t> with = render({longTone(3)}, true, -1, &end);
+  EXPECT_EQ(end, std::numeric_limits<std::int64_t>::max());
+  // Its 3 s whole, then its fall and the filter's ringing, and nothing of it after.
+  const std::vector<double> station = stationIn(with, render({}, true));
+  const double level = loudest(station, kRate, 2 * kRate);
+  EXPECT_GT(level, 1000);
+  EXPECT_GT(loudest(station, 29 * kRate / 10, 3 * kRate - kRate / 100), 0.8 * level);
+  EXPECT_LE(loudest(station, 3 * kRate + kRate / 20, 4 * kRate), 1);
 }
 
 TEST(BandStations, ANewSendingFadesTheStationsStillSoundingOut) {
-  constexpr std::int64_t kNext = 1024 * 70;  // about 1.5 s
-  // The band on throughout, so that what is left beyond the noise is the station alone.
-  const std::vector<std::int16_t> with = render({longTone(3)}, true, kNext);
-  const std::vector<std::int16_t> without = render({}, true, kNext);
-  std::vector<double> station(with.size());
-  for (std::size_t i = 0; i < with.size(); ++i) station[i] = with[i] - without[i];
-  const auto loudest = [&station](std::int64_t from, std::int64_t to) {
-    double m = 0;
-    for (std::int64_t i = from; i < to; ++i) m = std::max(m, std::abs(station[i]));
-    return m;
+  struct Case {
+    bool always;
+    std::int64_t next;  // in whole blocks
   };
-  const double level = loudest(kNext - kRate / 10, kNext);
-  EXPECT_GT(level, 1000);
-  // Loud at first, gone after the fade of 20 ms and the filter's ringing, and never a step
-  // larger than the sine's own.
-  EXPECT_GT(loudest(kNext, kNext + kRate / 1000), 0.8 * level);
-  EXPECT_LE(loudest(kNext + kRate / 40, kNext + kRate / 2), 1);
-  double step = 0;
-  for (std::int64_t i = kNext - kRate / 100; i < kNext + kRate / 20; ++i)
-    step = std::max(step, std::abs(station[i + 1] - station[i]));
-  EXPECT_LT(step, 0.15 * level);
+  // Always on, or in the first band's tail (0.6 to 1.1 s).
+  for (const Case c : {Case{true, 1024 * 70}, Case{false, 1024 * 46}}) {
+    SCOPED_TRACE(testing::Message() << "always " << c.always);
+    const std::vector<double> station =
+        stationIn(render({longTone(3)}, c.always, c.next), render({}, c.always, c.next));
+    const double level = loudest(station, c.next - kRate / 10, c.next);
+    EXPECT_GT(level, 1000);
+    // Still loud 5 ms into the fade of 20 ms (cut, it would have rung out in the filter by
+    // then), gone after the fade and the filter's ringing, and never a step larger than the
+    // sine's own.
+    EXPECT_GT(loudest(station, c.next + kRate / 200, c.next + kRate / 200 + kRate / 1000),
+              0.6 * level);
+    EXPECT_LE(loudest(station, c.next + kRate / 40, c.next + kRate / 2), 1);
+    EXPECT_LT(largestStep(station, c.next - kRate / 100, c.next + kRate / 20), 0.15 * level);
+  }
 }
 
 }  // namespace
