@@ -9,10 +9,20 @@ void ToneEndWatch::enqueue(std::int16_t frequency, std::uint16_t steps) {
 }
 
 void ToneEndWatch::enqueueRun(std::span<const ToneRequest> sounds) {
-  if (keyboard_ || afterWait_) {
+  if (watchesKeys() && !device_.callOnKeysDuringWaits([this] { keysMayHaveCome(); })) {
     ToneDevice::enqueueRun(sounds);
     return;
   }
+  struct KeysLeft {
+    ToneDevice& device;
+    bool given;
+    ~KeysLeft() {
+      if (given) device.callOnKeysDuringWaits(nullptr);
+    }
+  } keysLeft{device_, watchesKeys()};
+  // The keys already waiting are seen as the run begins, where the wait for its first sound
+  // on an idle device ends at once.
+  if (watchesKeys()) keysMayHaveCome();
   // The sounds are placed as they would have been one by one: the first waits only while
   // the device plays, so it starts when it is queued, or after what is queued.
   const Cycles now = clock_.now();
@@ -25,6 +35,10 @@ void ToneEndWatch::enqueueRun(std::span<const ToneRequest> sounds) {
 
 void ToneEndWatch::waitForRoom() {
   device_.waitForRoom();
+  keysMayHaveCome();
+}
+
+void ToneEndWatch::keysMayHaveCome() {
   if (keyboard_) keyboard_->noteArrivals();
   if (afterWait_) afterWait_();
 }

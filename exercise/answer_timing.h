@@ -15,16 +15,19 @@
 class ToneEndWatch : public ToneDevice {
  public:
   ToneEndWatch(ToneDevice& device, SystemClock& clock) : device_(device), clock_(clock) {}
-  // After every wait for room, has `keyboard` note the keys typed meanwhile, so that a key
-  // typed while the callsign sounds gets (to about an element) the time it was typed.
+  // After every wait for room, and as keys come during a run's waits on a device that can
+  // call on them, has `keyboard` note the keys typed meanwhile, so that a key typed while the
+  // callsign sounds gets the time it was typed (to about an element where only the waits'
+  // ends see it).
   void watchKeysDuringWaits(Keyboard& keyboard) { keyboard_ = &keyboard; }
-  // After every wait for room, calls `hook` too (an empty one for none); what it raises
+  // Calls `hook` too whenever the keys are noted (an empty one for none); what it raises
   // comes out of the wait.
   void afterEachWait(std::function<void()> hook) { afterWait_ = std::move(hook); }
   void waitForRoom() override;
   void enqueue(std::int16_t frequency, std::uint16_t steps) override;
-  // Hands the run to the device whole, unless keys are watched after every wait: then each
-  // sound has its wait, as the keys' times and the hook need.
+  // Hands the run to the device whole. With keys watched the device is given them to note
+  // (and the hook to call) as they come; a device that cannot gives each sound its wait, as
+  // the keys' times and the hook need.
   void enqueueRun(std::span<const ToneRequest> sounds) override;
   void waitIdle() override { device_.waitIdle(); }
   void stopAll() override;
@@ -32,6 +35,10 @@ class ToneEndWatch : public ToneDevice {
   std::optional<Cycles> lastToneEndsAt() const { return lastToneEnd_; }
 
  private:
+  bool watchesKeys() const { return keyboard_ || afterWait_; }
+  // What follows a wait while keys are watched: they are noted and the hook is called.
+  void keysMayHaveCome();
+
   ToneDevice& device_;
   SystemClock& clock_;
   Keyboard* keyboard_ = nullptr;

@@ -45,6 +45,16 @@ class ToneDevice {
   }
   // Waits until every queued sound has been heard.
   virtual void waitIdle() = 0;
+  // Has the waits (waitForRoom, enqueueRun's and waitIdle) call `hook` as soon as a key is
+  // typed while they sleep, and then go on to end when they would have; what the hook raises
+  // comes out of the wait. The hook must read what was typed (as Keyboard::noteArrivals
+  // does), or it is called again. Empty: nothing is called. False when the device cannot
+  // (this one): it then never calls the hook, and keys typed meanwhile are seen only after
+  // each wait.
+  virtual bool callOnKeysDuringWaits(std::function<void()> hook) {
+    (void)hook;
+    return false;
+  }
   // Drops every queued sound and falls silent at once. Never raises.
   virtual void stopAll() = 0;
 

@@ -89,15 +89,20 @@ int main(int argc, char** argv) {
     struct StallWatch {
       std::optional<TrainerSound>& sound;
       ~StallWatch() {
-        if (sound) sound->whileStalled(nullptr);
+        if (!sound) return;
+        sound->whileStalled(nullptr);
+        sound->keysArriveOn(-1);
       }
     } stallWatch{sound};
-    if (sound)
+    if (sound) {
       sound->whileStalled([&terminal] {
         if (terminal.keyWaiting(
                 [](const KeyPress& k) { return editKeyOf(k) == EditKey::Interrupt; }))
           throw LineInterrupted{};
       });
+      // The keys typed while a callsign sounds are seen as they come, not sound by sound.
+      sound->keysArriveOn(terminal.inputDescriptor());
+    }
     PosixFileSystem files;
     ProcessInfo process{options.arguments, ::isatty(0) && ::isatty(1)};
     Platform platform{terminal, terminal, sound ? sound->heard() : silence, clock, files, process};

@@ -32,6 +32,7 @@ TrainerSound::TrainerSound(const TrainerOptions& options, SystemClock& clock)
       cardCues_ = opened.cues;
       rate = opened.sampleRate;
       whileStalled_ = std::move(opened.whileStalled);
+      keysArriveOn_ = std::move(opened.keysArriveOn);
     } catch (const SoundUnavailable& e) {
       failure_ = std::string("no usable sound device (") + e.what() +
                  ").\nPick another ALSA device with --device NAME, or train without sound "

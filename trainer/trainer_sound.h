@@ -30,7 +30,8 @@
 //
 // and of its keys: the terminal -> KeyTimes (in the exercise: when each key went down) ->
 // Console, the tone watch having the terminal note the keys typed while a callsign sounds
-// when the history is on (ExerciseOptions::timesKeysWhileSending).
+// when the history is on (ExerciseOptions::timesKeysWhileSending): the card's waits watch the
+// terminal's input for them.
 //
 // Under band conditions the card and the recorder each render a band of their own from the
 // same conditions and seed, told of each sending alike (from the pause before it), so that
@@ -66,6 +67,11 @@ class TrainerSound : private AttemptObserver {
   void whileStalled(std::function<void()> watch) {
     if (whileStalled_) whileStalled_(std::move(watch));
   }
+  // Sets the descriptor the keys are read from, so that the sound card's waits see a key as
+  // it comes (see AlsaToneDevice::keysArriveOn); -1 for none. Nothing without a sound card.
+  void keysArriveOn(int descriptor) {
+    if (keysArriveOn_) keysArriveOn_(descriptor);
+  }
   // Ends the recording (the last sound and the header); returns the recording's failure, ""
   // for none.
   std::string finishRecording();
@@ -93,6 +99,7 @@ class TrainerSound : private AttemptObserver {
   std::unique_ptr<ToneDevice> device_;
   SendingCues* cardCues_ = nullptr;  // the device's, with sound
   std::function<void(std::function<void()>)> whileStalled_;
+  std::function<void(int)> keysArriveOn_;
   std::unique_ptr<SoundFileWriter> recordingFile_;
   std::unique_ptr<SessionRecorder> recorder_;
 };

@@ -1,6 +1,9 @@
 #include "platform/linux/alsa_tone_device.h"
 
 #include <alsa/asoundlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -64,13 +67,17 @@ AlsaToneDevice::AlsaToneDevice(const std::string& deviceName, SystemClock& clock
   frames.padAhead = static_cast<std::int64_t>(rate_) * kPadAheadMs / 1000;
   frames.fedAhead = static_cast<std::int64_t>(rate_) * kFedAheadMs / 1000;
   pacer_ = SoundPacer(frames, clock_.now());
+  wakeEvent_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   thread_ = std::thread([this] {
     leaveSignalsToTheMainThread();  // whose handler gives the terminal back
     run();
   });
 }
 
-AlsaToneDevice::~AlsaToneDevice() { close(-1); }
+AlsaToneDevice::~AlsaToneDevice() {
+  close(-1);
+  if (wakeEvent_ >= 0) ::close(wakeEvent_);
+}
 
 bool AlsaToneDevice::close(Cycles within) {
   if (!thread_.joinable()) return true;
@@ -103,6 +110,68 @@ void AlsaToneDevice::sleepFor(std::condition_variable& wake, Cycles wait) {
   mutex_.waitFor(wake, std::chrono::microseconds(wait * 1000000 / kCyclesPerSecond + 1));
 }
 
+void AlsaToneDevice::keysArriveOn(int descriptor) {
+  keyDescriptor_ = descriptor;
+  keysHungUp_ = false;
+}
+
+bool AlsaToneDevice::callOnKeysDuringWaits(std::function<void()> hook) {
+  if (hook && (keyDescriptor_ < 0 || wakeEvent_ < 0)) return false;
+  keyHook_ = std::move(hook);
+  return true;
+}
+
+void AlsaToneDevice::sleepInWait(Cycles wait) {
+  if (!keyHook_ || keyDescriptor_ < 0 || keysHungUp_ || wakeEvent_ < 0) {
+    sleepFor(mainWake_, wait);
+    return;
+  }
+  if (pollForKeys(wait)) callFromWait(keyHook_);
+}
+
+bool AlsaToneDevice::pollForKeys(Cycles wait) {
+  // The audio thread writes the event once the wait may be over, from the moment the flag is
+  // up: a wake-up that comes before poll() is called is not lost, the event stays readable.
+  waitPolls_ = true;
+  mutex_.unlock();
+  const std::int64_t nanoseconds = std::max<Cycles>(wait, 0) * 1000000000 / kCyclesPerSecond + 1000;
+  const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000),
+                         static_cast<long>(nanoseconds % 1000000000)};
+  pollfd fds[2] = {{wakeEvent_, POLLIN, 0}, {keyDescriptor_, POLLIN, 0}};
+  const int ready = ppoll(fds, 2, &timeout, nullptr);
+  mutex_.lock();
+  waitPolls_ = false;
+  if (wakeEventSignalled_) {
+    eventfd_t count = 0;
+    (void)eventfd_read(wakeEvent_, &count);
+    wakeEventSignalled_ = false;
+  }
+  if (ready <= 0) return false;
+  // A terminal that hung up stays readable: the keyboard's own wait ends the program.
+  if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) keysHungUp_ = true;
+  return (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+void AlsaToneDevice::wakeMain() {
+  mainWake_.notify_all();
+  if (waitPolls_ && !wakeEventSignalled_) {
+    (void)eventfd_write(wakeEvent_, 1);
+    wakeEventSignalled_ = true;
+  }
+}
+
+void AlsaToneDevice::callFromWait(const std::function<void()>& call) {
+  mutex_.unlock();
+  try {
+    call();
+  } catch (...) {
+    mutex_.lock();
+    waiting_ = Wait::kNothing;
+    throw;
+  }
+  mutex_.lock();
+}
+
 bool AlsaToneDevice::waitIsOver() {
   if (lost_) return true;
   switch (waiting_) {
@@ -119,7 +188,7 @@ bool AlsaToneDevice::waitIsOver() {
 }
 
 void AlsaToneDevice::wakeMainIfDone() {
-  if (waiting_ != Wait::kNothing && waitIsOver()) mainWake_.notify_all();
+  if (waiting_ != Wait::kNothing && waitIsOver()) wakeMain();
 }
 
 void AlsaToneDevice::raiseIfLost() {
@@ -138,15 +207,7 @@ void AlsaToneDevice::watchStall() {
     return;
   }
   if (!stallWatch_ || pacer_.stalledFor(now) < kWatchAfter) return;
-  mutex_.unlock();
-  try {
-    stallWatch_();
-  } catch (...) {
-    mutex_.lock();
-    waiting_ = Wait::kNothing;
-    throw;
-  }
-  mutex_.lock();
+  callFromWait(stallWatch_);
 }
 
 Cycles AlsaToneDevice::watchedWait(Cycles wait) {
@@ -165,7 +226,7 @@ void AlsaToneDevice::waitForRoom() {
   roomGate_ = gate;
   waiting_ = Wait::kRoom;
   while (!pacer_.mayQueue(gate, clock_.now())) {
-    sleepFor(mainWake_, watchedWait(pacer_.roomWait(gate, clock_.now())));
+    sleepInWait(watchedWait(pacer_.roomWait(gate, clock_.now())));
     watchStall();
     raiseIfLost();
   }
@@ -215,7 +276,7 @@ void AlsaToneDevice::waitIdle() {
   raiseIfLost();
   waiting_ = Wait::kIdle;
   while (!pacer_.idle(clock_.now())) {
-    sleepFor(mainWake_, watchedWait(pacer_.idleWait(clock_.now())));
+    sleepInWait(watchedWait(pacer_.idleWait(clock_.now())));
     watchStall();
     raiseIfLost();
   }
@@ -251,7 +312,7 @@ void AlsaToneDevice::giveUp() {
   streamActive_ = false;
   dropRequested_ = false;
   pacer_.stopped(clock_.now());
-  mainWake_.notify_all();
+  wakeMain();
 }
 
 bool AlsaToneDevice::reopen(std::int64_t from, std::int64_t to) {

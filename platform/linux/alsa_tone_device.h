@@ -27,9 +27,10 @@
 // (SoundPacer: what is heard, when the program may go on, when to pad and when to stop), and
 // this loop that joins them. The public operations are for one thread (the main thread);
 // the audio thread renders and writes; the two share the synthesiser and the pacer under one
-// mutex. The main thread is woken only when the wait it is in is over (or its stall watch
-// is due). With a callsign handed over as one run, the audio thread renders it in whole
-// periods and, while the stream plays, sleeps between refills of half its buffer.
+// mutex. The main thread is woken only when the wait it is in is over, its stall watch is
+// due, or (with the key hook on) a key comes. With a callsign handed over as one run, the
+// audio thread renders it in whole periods and, while the stream plays, sleeps between
+// refills of half its buffer.
 //
 // While nothing is queued the stream is stopped, not kept playing silence; every run of
 // sounds after a stop begins with a buffer of silence, and the stream starts only once its
@@ -73,6 +74,9 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   void enqueueRun(std::span<const ToneRequest> sounds) override;
   void waitIdle() override;
   void stopAll() override;
+  // With a key descriptor set (keysArriveOn), the waits sleep in poll() on it beside the
+  // audio thread's wake-up, and call `hook` as soon as it has input; false without one.
+  bool callOnKeysDuringWaits(std::function<void()> hook) override;
 
   // The pause before a sending of a callsign begins, and the sending was answered: the render
   // stage is told (see RenderStage), and a stage that sounds in the pause starts the stream.
@@ -88,6 +92,9 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   // half a second: every tenth of a second or so, until it moves or the device gives up.
   // It may raise, to end the wait (the keyboard's check for Ctrl+C). Empty: nothing.
   void whileStalled(std::function<void()> watch) { stallWatch_ = std::move(watch); }
+  // The descriptor the keys are read from (the terminal's input), for the key hook of the
+  // waits; -1 for none. Once it hangs up the waits leave it alone until it is set again.
+  void keysArriveOn(int descriptor);
 
   unsigned sampleRate() const { return rate_; }
   // The stream's period and buffer, in frames, as the device granted them when opened.
@@ -118,6 +125,16 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   Cycles watchedWait(Cycles wait) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Sleeps on `wake` for `wait` cycles at most.
   void sleepFor(std::condition_variable& wake, Cycles wait) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // A main thread's wait for room or for the end: sleeps `wait` cycles at most, woken by the
+  // audio thread once the wait may be over, and with keys watched calls the key hook as soon
+  // as a key comes.
+  void sleepInWait(Cycles wait) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // Sleeps in poll() on the key descriptor and the wake-up event; true when a key came.
+  bool pollForKeys(Cycles wait) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // Wakes the main thread's wait, whichever way it sleeps.
+  void wakeMain() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // Calls `call` from a main thread's wait, the mutex released; what it raises ends the wait.
+  void callFromWait(const std::function<void()>& call) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
   // The audio thread. Its steps hold the mutex except while they call the stream.
   void run() LOCKS_EXCLUDED(mutex_);
@@ -165,6 +182,13 @@ class AlsaToneDevice : public ToneDevice, public SendingCues {
   // The end of the sound that the wait for room is about.
   std::int64_t roomGate_ GUARDED_BY(mutex_) = -1;
   std::function<void()> stallWatch_;  // main thread only
+  std::function<void()> keyHook_;     // main thread only
+  int keyDescriptor_ = -1;            // main thread only
+  bool keysHungUp_ = false;           // main thread only
+  // The audio thread's wake-up of a wait sleeping in poll(): an eventfd, -1 if none was had.
+  int wakeEvent_ = -1;
+  bool waitPolls_ GUARDED_BY(mutex_) = false;           // the main thread's wait sleeps in poll()
+  bool wakeEventSignalled_ GUARDED_BY(mutex_) = false;  // written, not yet read back
   std::atomic<bool> quit_{false};
   // The audio thread is to stop trying: quit, or the device given up by the main thread.
   std::atomic<bool> halt_{false};

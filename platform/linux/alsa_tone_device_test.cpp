@@ -437,6 +437,70 @@ TEST(AlsaToneDevice, KeyerReturnsAndTheBellRingsInStepWithWhatIsHeard) {
   expectInStep("the bell", heardAtBell, pipedAtBell, expectedBell);
 }
 
+// A key typed during the long wait of a run, on a pipe as the terminal's input: the hook is
+// called as it comes, and the run then returns when the same run does on a device that does
+// not watch keys, with the same sound.
+TEST(AlsaToneDevice, KeyDuringAWaitCallsTheHookAtOnceAndTheWaitEndsAsItWould) {
+  using std::chrono::milliseconds;
+  // A tone of about 1.7 s, so that the wait for the last sound is long.
+  const std::vector<ToneRequest> run = {{1000, 1000}, {kSilence, 60}, {2000, 60}};
+  const std::vector<SilentToneDevice::Sound> sounds = {
+      {0, 1000, 1000, 1000}, {0, kSilence, 60, 60}, {0, 2000, 60, 60}};
+  const auto toMs = [](Cycles t) { return static_cast<double>(t) * 1000 / kCyclesPerSecond; };
+  struct Sending {
+    Cycles returned = -1;  // after the run began
+    std::vector<Cycles> hookCalls;
+    std::vector<std::int16_t> samples;
+  };
+  const auto send = [&](bool watchKeys) {
+    int keys[2];
+    EXPECT_EQ(pipe(keys), 0);
+    Sending sending;
+    PacedCapture capture(48000);
+    {
+      LinuxClock clock;
+      AlsaToneDevice device("default", clock);
+      Cycles start = 0;
+      if (watchKeys) {
+        device.keysArriveOn(keys[0]);
+        EXPECT_TRUE(device.callOnKeysDuringWaits([&] {
+          char byte;
+          EXPECT_EQ(read(keys[0], &byte, 1), 1);
+          sending.hookCalls.push_back(clock.now() - start);
+        }));
+      } else {
+        EXPECT_FALSE(device.callOnKeysDuringWaits([] {}));
+      }
+      std::thread typist;
+      start = clock.now();
+      if (watchKeys)
+        typist = std::thread([&] {
+          std::this_thread::sleep_for(milliseconds(500));
+          EXPECT_EQ(write(keys[1], "q", 1), 1);
+        });
+      device.enqueueRun(run);
+      sending.returned = clock.now() - start;
+      if (typist.joinable()) typist.join();
+      device.waitIdle();
+    }
+    sending.samples = capture.samples();
+    close(keys[0]);
+    close(keys[1]);
+    return sending;
+  };
+  const Sending unwatched = send(false);
+  const Sending typed = send(true);
+  ASSERT_EQ(typed.hookCalls.size(), 1u);
+  // Long before the wait's end, even on a busy machine.
+  EXPECT_GE(toMs(typed.hookCalls[0]), 500.0);
+  EXPECT_LT(toMs(typed.hookCalls[0]), 800.0) << "the key waited for the wait's end";
+  // The run returns as the last sound may be queued, well after the key.
+  EXPECT_GT(toMs(unwatched.returned), 1400.0);
+  EXPECT_NEAR(toMs(typed.returned), toMs(unwatched.returned), 20.0);
+  EXPECT_EQ(heardStretches(typed.samples), expectedStretches(sounds, 48000));
+  EXPECT_EQ(heardStretches(unwatched.samples), expectedStretches(sounds, 48000));
+}
+
 TEST(AlsaToneDevice, NoSuchDeviceRaisesSoundUnavailableAndPrintsNothing) {
   LinuxClock clock;
   testing::internal::CaptureStderr();

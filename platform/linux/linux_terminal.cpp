@@ -437,6 +437,8 @@ void LinuxTerminal::setCursorShape(CursorShape shape) {
 
 void LinuxTerminal::ringBell() { beep(); }
 
+int LinuxTerminal::inputDescriptor() const { return STDIN_FILENO; }
+
 bool LinuxTerminal::keyWaiting(const std::function<bool(const KeyPress&)>& which) {
   readInput();
   for (const KeyPress& key : queue_)

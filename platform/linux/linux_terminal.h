@@ -66,6 +66,8 @@ class LinuxTerminal : public Screen, public Keyboard {
   // Reads what was typed and tells whether a key `which` takes is among the keys waiting,
   // leaving them waiting. For a wait that is not the keyboard's (a sound that does not move).
   bool keyWaiting(const std::function<bool(const KeyPress&)>& which);
+  // Where the keys come from, for a wait that is not the keyboard's to poll beside its own.
+  int inputDescriptor() const;
   // When the program first read the key last taken from the terminal.
   std::optional<Cycles> lastTakenArrival() const override { return lastTakenArrival_; }
 

@@ -69,6 +69,10 @@ class SessionRecorder : public ToneDevice, public SendingCues {
   // plays ahead of the waits does (see ToneDevice::enqueueRunAhead).
   void enqueueRun(std::span<const ToneRequest> sounds) override;
   void waitIdle() override { heard_.waitIdle(); }
+  // The waits are the device's: it calls on keys if it can.
+  bool callOnKeysDuringWaits(std::function<void()> hook) override {
+    return heard_.callOnKeysDuringWaits(std::move(hook));
+  }
   void stopAll() override;
 
   // The pause before a sending begins: the stage is told, at the frame of the clock's now

@@ -11,7 +11,22 @@ Cycles endOf(const SilentToneDevice::Sound& s) {
 void SilentToneDevice::waitForRoom() {
   const Cycles now = clock_.now();
   if (schedule_.lastEnd() <= now) return;
-  clock_.sleepUntil(std::max(now, schedule_.gate(now) - kCyclesPerStep));
+  sleepUntil(std::max(now, schedule_.gate(now) - kCyclesPerStep));
+}
+
+bool SilentToneDevice::callOnKeysDuringWaits(std::function<void()> hook) {
+  if (hook && !keyWait_) return false;
+  keyHook_ = std::move(hook);
+  return true;
+}
+
+void SilentToneDevice::sleepUntil(Cycles t) {
+  if (!keyHook_) {
+    clock_.sleepUntil(t);
+    return;
+  }
+  while (clock_.now() < t)
+    if (keyWait_(t)) keyHook_();
 }
 
 void SilentToneDevice::enqueue(std::int16_t frequency, std::uint16_t steps) {
@@ -27,7 +42,7 @@ void SilentToneDevice::enqueueRun(std::span<const ToneRequest> sounds) {
   });
 }
 
-void SilentToneDevice::waitIdle() { clock_.sleepUntil(schedule_.lastEnd()); }
+void SilentToneDevice::waitIdle() { sleepUntil(schedule_.lastEnd()); }
 
 void SilentToneDevice::stopAll() {
   const Cycles now = clock_.now();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/queued_sounds.h"
@@ -30,6 +31,13 @@ class SilentToneDevice : public ToneDevice {
   void enqueueRun(std::span<const ToneRequest> sounds) override;
   void waitIdle() override;
   void stopAll() override;
+  // Only with a key wait given (wakeOnKeysBy).
+  bool callOnKeysDuringWaits(std::function<void()> hook) override;
+
+  // Has the waits sleep through `keyWait`, which sleeps until a key goes down (true) or the
+  // time it is given (false), so that they can call on keys: the scripted keys of the virtual
+  // clock. Without one (as with --no-sound) they sleep on the clock and cannot.
+  void wakeOnKeysBy(std::function<bool(Cycles)> keyWait) { keyWait_ = std::move(keyWait); }
 
   // Every sound queued so far, in order; the log keeps growing until cleared.
   const std::vector<Sound>& log() const { return log_; }
@@ -38,7 +46,12 @@ class SilentToneDevice : public ToneDevice {
   Cycles idleAt() const { return schedule_.lastEnd(); }
 
  private:
+  // Sleeps until `t`, calling the key hook at each key on the way.
+  void sleepUntil(Cycles t);
+
   SystemClock& clock_;
+  std::function<bool(Cycles)> keyWait_;
+  std::function<void()> keyHook_;
   std::vector<Sound> log_;
   std::size_t firstUnfinished_ = 0;  // index into log_ of the oldest sound that may still play
   QueuedSounds schedule_{0};

@@ -22,6 +22,9 @@ class BoundedClose : public ToneDevice {
     device_->enqueue(frequency, steps);
   }
   void enqueueRun(std::span<const ToneRequest> sounds) override { device_->enqueueRun(sounds); }
+  bool callOnKeysDuringWaits(std::function<void()> hook) override {
+    return device_->callOnKeysDuringWaits(std::move(hook));
+  }
   void waitIdle() override { device_->waitIdle(); }
   void stopAll() override { device_->stopAll(); }
   AlsaToneDevice& device() { return *device_; }
@@ -39,5 +42,6 @@ OpenedSound openSoundDevice(const std::string& deviceName, SystemClock& clock, T
   AlsaToneDevice& alsa = device->device();
   const unsigned rate = alsa.sampleRate();
   return {std::move(device), rate, &alsa,
-          [&alsa](std::function<void()> watch) { alsa.whileStalled(std::move(watch)); }};
+          [&alsa](std::function<void()> watch) { alsa.whileStalled(std::move(watch)); },
+          [&alsa](int descriptor) { alsa.keysArriveOn(descriptor); }};
 }

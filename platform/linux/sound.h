@@ -26,6 +26,9 @@ struct OpenedSound {
   // Sets what the device's waits call while the sound they wait for does not move (see
   // AlsaToneDevice::whileStalled); empty to call nothing.
   std::function<void(std::function<void()>)> whileStalled;
+  // Sets the descriptor the keys are read from, for the waits' key hook (see
+  // AlsaToneDevice::keysArriveOn).
+  std::function<void(int)> keysArriveOn;
 };
 
 // Opens the ALSA playback device `deviceName` ("default" unless the user picks another) as
