@@ -3,6 +3,7 @@
 #include "exercise/exercise_texts.h"
 #include "files/band_column.h"
 #include "morse/keyer.h"
+#include "platform/linux/input_wait.h"
 #include "platform/linux/silent_tone_device.h"
 #include "platform/linux/sound.h"
 #include "trainer/other_stations.h"
@@ -40,7 +41,16 @@ TrainerSound::TrainerSound(const TrainerOptions& options, SystemClock& clock)
       return;
     }
   } else {
-    device_ = std::make_unique<SilentToneDevice>(clock);
+    auto silent = std::make_unique<SilentToneDevice>(clock);
+    // Without a card the waits sleep on the clock, and see a key as it comes all the same.
+    keysArriveOn_ = [device = silent.get(), &clock](int descriptor) {
+      if (descriptor < 0) {
+        device->wakeOnKeysBy(nullptr);
+      } else {
+        device->wakeOnKeysBy(InputWait(descriptor, clock));
+      }
+    };
+    device_ = std::move(silent);
   }
 
   // The recording hears what the device is given, with or without sound.

@@ -67,8 +67,8 @@ class TrainerSound : private AttemptObserver {
   void whileStalled(std::function<void()> watch) {
     if (whileStalled_) whileStalled_(std::move(watch));
   }
-  // Sets the descriptor the keys are read from, so that the sound card's waits see a key as
-  // it comes (see AlsaToneDevice::keysArriveOn); -1 for none. Nothing without a sound card.
+  // Sets the descriptor the keys are read from, so that the tone device's waits see a key as
+  // it comes (see AlsaToneDevice::keysArriveOn, and InputWait without sound); -1 for none.
   void keysArriveOn(int descriptor) {
     if (keysArriveOn_) keysArriveOn_(descriptor);
   }

@@ -36,7 +36,8 @@ class SilentToneDevice : public ToneDevice {
 
   // Has the waits sleep through `keyWait`, which sleeps until a key goes down (true) or the
   // time it is given (false), so that they can call on keys: the scripted keys of the virtual
-  // clock. Without one (as with --no-sound) they sleep on the clock and cannot.
+  // clock, or the terminal's with --no-sound (InputWait). Without one they sleep on the clock
+  // and cannot.
   void wakeOnKeysBy(std::function<bool(Cycles)> keyWait) { keyWait_ = std::move(keyWait); }
 
   // Every sound queued so far, in order; the log keeps growing until cleared.
