@@ -9,6 +9,7 @@
 #include <chrono>
 #include <span>
 
+#include "platform/linux/input_wait.h"
 #include "platform/linux/sound.h"
 #include "platform/linux/terminating_signals.h"
 
@@ -134,11 +135,8 @@ bool AlsaToneDevice::pollForKeys(Cycles wait) {
   // up: a wake-up that comes before poll() is called is not lost, the event stays readable.
   waitPolls_ = true;
   mutex_.unlock();
-  const std::int64_t nanoseconds = std::max<Cycles>(wait, 0) * 1000000000 / kCyclesPerSecond + 1000;
-  const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000),
-                         static_cast<long>(nanoseconds % 1000000000)};
   pollfd fds[2] = {{wakeEvent_, POLLIN, 0}, {keyDescriptor_, POLLIN, 0}};
-  const int ready = ppoll(fds, 2, &timeout, nullptr);
+  const int ready = pollFor(fds, wait);
   mutex_.lock();
   waitPolls_ = false;
   if (wakeEventSignalled_) {
@@ -148,7 +146,7 @@ bool AlsaToneDevice::pollForKeys(Cycles wait) {
   }
   if (ready <= 0) return false;
   // A terminal that hung up stays readable: the keyboard's own wait ends the program.
-  if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) keysHungUp_ = true;
+  if (fds[1].revents & kHungUp) keysHungUp_ = true;
   return (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 

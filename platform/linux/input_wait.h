@@ -1,6 +1,16 @@
 #pragma once
 
+#include <poll.h>
+
+#include <span>
+
 #include "platform/system_clock.h"
+
+// Sleeps in ppoll() on `descriptors` for `wait` cycles at most (none when negative), a
+// microsecond more than the clock needs to have reached the end; what ppoll() returns.
+int pollFor(std::span<pollfd> descriptors, Cycles wait);
+// What a descriptor the keys come from tells once it has hung up: it stays readable for good.
+inline constexpr short kHungUp = POLLHUP | POLLERR | POLLNVAL;
 
 // A wait on a descriptor the keys come from (the terminal's), for a tone device that sleeps on
 // the clock: it sleeps until input is there to read or `until` has come, whichever is first,
