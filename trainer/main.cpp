@@ -84,17 +84,18 @@ int main(int argc, char** argv) {
   int status = kExitError;
   try {
     LinuxTerminal terminal(clock);
-    // A sound that stopped moving holds no Ctrl+C back: it interrupts as it would once the
-    // sound had gone on.
-    struct StallWatch {
+    // The sound's waits look at the terminal, which they are to let go of before it goes.
+    struct TerminalLeftBySound {
       std::optional<TrainerSound>& sound;
-      ~StallWatch() {
+      ~TerminalLeftBySound() {
         if (!sound) return;
         sound->whileStalled(nullptr);
         sound->keysArriveOn(-1);
       }
-    } stallWatch{sound};
+    } terminalLeftBySound{sound};
     if (sound) {
+      // A sound that stopped moving holds no Ctrl+C back: it interrupts as it would once the
+      // sound had gone on.
       sound->whileStalled([&terminal] {
         if (terminal.keyWaiting(
                 [](const KeyPress& k) { return editKeyOf(k) == EditKey::Interrupt; }))

@@ -30,8 +30,8 @@
 //
 // and of its keys: the terminal -> KeyTimes (in the exercise: when each key went down) ->
 // Console, the tone watch having the terminal note the keys typed while a callsign sounds
-// when the history is on (ExerciseOptions::timesKeysWhileSending): the card's waits watch the
-// terminal's input for them.
+// when the history is on (ExerciseOptions::timesKeysWhileSending): the tone device's waits
+// (the card's, or the silent device's without sound) watch the terminal's input for them.
 //
 // Under band conditions the card and the recorder each render a band of their own from the
 // same conditions and seed, told of each sending alike (from the pause before it), so that
