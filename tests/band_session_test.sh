@@ -24,23 +24,7 @@ printf '2026-03-01T09:30:00Z-7\t2026-03-01T09:30:08.916Z\tCalls.ped\t0\t1\t1\tK1
 
 tmux_start "cd '$work' && '$bin' --no-sound --band 3 --seed 123456789 --record s.wav \
 --record-labels s.txt --history-file h.tsv Calls.ped,0; echo \$? > status; sleep 60"
-waitFor "Programma per trasmettere nominativi casuali tratti da PED versione 4,"
-keys Enter
-waitFor "INSERISCI LA VELOCITA' ALLA QUALE VUOI INIZIARE L'ESERCIZIO:"
-keys 1 5 0 Enter
-waitFor "Press enter to start"
-# Said before the first callsign, on a row of its own.
-[ "$(row 9)" = "Con le opzioni scelte i migliori risultati salvati restano come sono" ] ||
-  fail "no notice that the bests stay: [$(row 9)]"
-for n in 1 2; do
-  keys Enter
-  waitForCursor 11 15
-  keys Enter
-  waitFor "Tentativi=  $n "
-done
-keys n
-for _ in $(seq 100); do [ -s status ] && break; sleep 0.05; done
-[ "$(cat status)" = 0 ] || fail "exit status $(cat status)"
+sessionKeepingTheBests 150 2
 # The evaluation of the session does not replace the stored -999.
 [ "$(cut -c29-42 zovuvad0.cfg)" = "-999          " ] || fail "saved: [$(cat zovuvad0.cfg)]"
 

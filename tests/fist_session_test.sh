@@ -25,22 +25,7 @@ rm -f status
 printf '%-12s    %-12s    %-12s    %-12s    %-12s    ' DL9XYZ OK1RR K1ABC G4XYZ PA3ABC > Calls.ped
 tmux_start "cd '$work' && '$bin' --no-sound --fist 2 --history-file h.tsv Calls.ped,3; \
 echo \$? > status; sleep 60"
-waitFor "Programma per trasmettere nominativi casuali tratti da PED versione 4,"
-keys Enter
-waitFor "INSERISCI LA VELOCITA' ALLA QUALE VUOI INIZIARE L'ESERCIZIO:"
-keys 1 5 0 Enter
-waitFor "Press enter to start"
-[ "$(row 9)" = "Con le opzioni scelte i migliori risultati salvati restano come sono" ] ||
-  fail "no notice that the bests stay: [$(row 9)]"
-for n in 1 2; do
-  keys Enter
-  waitForCursor 11 15
-  keys Enter
-  waitFor "Tentativi=  $n "
-done
-keys n
-for _ in $(seq 100); do [ -s status ] && break; sleep 0.05; done
-[ "$(cat status)" = 0 ] || fail "exit status $(cat status)"
+sessionKeepingTheBests 150 2
 
 # Each row under the band column's header, the file's header again after it.
 for line in 3 6; do

@@ -8,6 +8,8 @@
 #   waitFor TEXT           waits up to 15 s for TEXT on the screen; fails with the screen
 #   waitForCursor ROW COL  waits up to 15 s for the cursor there (from 1)
 #   fail MESSAGE           prints the message and the screen and exits 1
+#   sessionKeepingTheBests CPM N
+#                          a trainer session whose options keep the stored bests: see below
 # The caller may set `on_exit` to a command run after the server is gone.
 
 tmux_server=
@@ -49,4 +51,29 @@ waitForCursor() {
     sleep 0.05
   done
   fail "the cursor never came to row $1, column $2"
+}
+
+# A session of the trainer started with options that keep the stored bests as they are (a
+# band, a fist): the introduction, CPM as the speed, the notice of the bests before the first
+# callsign, N callsigns each answered with nothing, then n. The trainer must write its exit
+# status to ./status (`...; echo $? > status`), and it must be 0.
+sessionKeepingTheBests() {
+  waitFor "Programma per trasmettere nominativi casuali tratti da PED versione 4,"
+  keys Enter
+  waitFor "INSERISCI LA VELOCITA' ALLA QUALE VUOI INIZIARE L'ESERCIZIO:"
+  keys $(echo "$1" | sed 's/./& /g') Enter
+  waitFor "Press enter to start"
+  # Said before the first callsign, on a row of its own.
+  [ "$(row 9)" = "Con le opzioni scelte i migliori risultati salvati restano come sono" ] ||
+    fail "no notice that the bests stay: [$(row 9)]"
+  local n
+  for n in $(seq "$2"); do
+    keys Enter
+    waitForCursor 11 15
+    keys Enter
+    waitFor "Tentativi=  $n "
+  done
+  keys n
+  for _ in $(seq 100); do [ -s status ] && break; sleep 0.05; done
+  [ "$(cat status)" = 0 ] || fail "exit status $(cat status)"
 }
