@@ -295,6 +295,10 @@ void LinuxTerminal::printLastScreen() const {
 }
 
 short LinuxTerminal::colourPair(int foreground, int background) {
+  // White on black is curses' pair 0 (the default colours are never asked for): the colours
+  // ncurses goes back to after every update, so that a refresh drawn in them, as the clock's
+  // once a second, sends no colour changes before or after.
+  if ((foreground & 15) == 7 && (background & 15) == 0) return 0;
   int index = (foreground & 15) * 16 + (background & 15);
   if (pairs_[index] == 0 && nextPair_ < COLOR_PAIRS) {
     bool bright = COLORS >= 16;

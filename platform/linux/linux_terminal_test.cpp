@@ -124,6 +124,20 @@ TEST(LinuxTerminalInTmux, KeysArriveAsPcKeyPresses) {
   EXPECT_EQ(run.file("status"), "0\n");
 }
 
+// The cells show in their own colours, the normal white on black too, not in the terminal's
+// own foreground and background.
+TEST(LinuxTerminalInTmux, CellsShowInTheirColoursNotTheTerminals) {
+  ChildRun run;
+  ASSERT_TRUE(run.tmux.waitForLine("ready")) << run.tmux.screen();
+  const std::string shown = run.tmux.tmux("capture-pane -p -e -t =t:");
+  EXPECT_NE(shown.find("\x1b[37m\x1b[40mchild "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\x1b[30m\x1b[47mreverse"), std::string::npos) << shown;
+  run.tmux.sendKey("q");
+  ASSERT_TRUE(run.tmux.waitForLine("discarded")) << run.tmux.screen();
+  run.tmux.sendKey("q");
+  EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
+}
+
 // After every way out the terminal is as before: the shell's screen, the cursor shown,
 // the line discipline's modes; the last screen stays readable.
 TEST(LinuxTerminalInTmux, GivesTheTerminalBackOnEveryWayOut) {
