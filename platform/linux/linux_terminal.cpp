@@ -472,7 +472,7 @@ bool LinuxTerminal::sleepForInput(Cycles deadline) {
   int timeout = -1;
   if (deadline != kNoDeadline) {
     Cycles left = deadline - clock_.now();
-    if (left <= 0) return true;
+    if (left < 0) left = 0;                               // a look without sleeping
     constexpr Cycles kLongest = 3600 * kCyclesPerSecond;  // callers loop on their deadline
     if (left > kLongest) left = kLongest;
     timeout = static_cast<int>((left * 1000 + kCyclesPerSecond - 1) / kCyclesPerSecond);
@@ -487,15 +487,19 @@ bool LinuxTerminal::sleepForInput(Cycles deadline) {
 }
 
 bool LinuxTerminal::waitUntilQueued(std::size_t count, Cycles deadline) {
-  // ncurses holds nothing once a read came back empty, so after a sleep in which nothing
-  // came in there is nothing to read: the once-a-second wake-up of the clock reads nothing.
-  bool mayHaveInput = true;
+  // ncurses holds nothing once a read came back empty, and every read goes on until it does:
+  // what there is to read is in the terminal, where the poll sees it. So the wait reads only
+  // after a poll that saw something, and the once-a-second wake-up of the clock reads
+  // nothing; a deadline already past is one look without sleeping.
   for (;;) {
     keepLargeEnough();
-    if (mayHaveInput) readInput();
     if (queue_.size() >= count) return true;
-    if (clock_.now() >= deadline) return false;
-    mayHaveInput = sleepForInput(deadline);
+    const bool past = clock_.now() >= deadline;
+    if (sleepForInput(deadline)) {
+      readInput();
+    } else if (past || clock_.now() >= deadline) {
+      return false;
+    }
   }
 }
 

@@ -30,10 +30,11 @@ void show(LinuxTerminal& terminal, int row, std::string_view text, int foregroun
                      background);
   for (std::size_t i = text.size(); i < 40; ++i)
     terminal.putCell(row, static_cast<int>(i) + 1, ' ', foreground, background);
+  terminal.flush();
 }
 
-// The program the tests below run in a terminal: this test binary, with only the child
-// test, which shows every key press it takes until "q".
+// The programs the tests below run in a terminal: this test binary with only one child test.
+// This one shows every key press it takes until "q".
 TEST(LinuxTerminalChild, DISABLED_ShowKeys) {
   if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "run by LinuxTerminalInTmux";
   LinuxClock clock;
@@ -62,6 +63,31 @@ TEST(LinuxTerminalChild, DISABLED_ShowKeys) {
   }
 }
 
+// The program of the test of the waits: each key is typed while the program is busy
+// elsewhere after a wait that ran to its deadline, as the clock's update between two waits.
+TEST(LinuxTerminalChild, DISABLED_BusyBetweenWaits) {
+  if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "run by LinuxTerminalInTmux";
+  LinuxClock clock;
+  LinuxTerminal terminal(clock);
+  show(terminal, 1, "child " + std::to_string(getpid()));
+  auto busyAfterAWait = [&](const char* prompt) {
+    const bool early = terminal.waitForKey(clock.now() + kCyclesPerSecond / 10);
+    show(terminal, 2, early ? "key before the prompt" : prompt);
+    clock.sleepUntil(clock.now() + 2 * kCyclesPerSecond);
+  };
+  busyAfterAWait("type one");
+  // A wait whose deadline has passed looks without sleeping.
+  show(terminal, 3,
+       terminal.waitForKey(clock.now()) ? "past deadline: a key" : "past deadline: none");
+  const bool taken = terminal.takeKey().has_value();
+  busyAfterAWait("type another");
+  const Cycles start = clock.now();
+  const bool woke = terminal.waitForKey(start + 30 * kCyclesPerSecond);
+  const bool atOnce = woke && clock.now() - start < kCyclesPerSecond / 2;
+  show(terminal, 4, taken && atOnce && terminal.takeKey() ? "the next wait: at once" : "late");
+  terminal.waitForKey(kNoDeadline);
+}
+
 std::string selfPath() {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -69,11 +95,10 @@ std::string selfPath() {
 }
 
 struct ChildRun {
-  explicit ChildRun(int columns = 80, int rows = 25)
+  explicit ChildRun(int columns = 80, int rows = 25, const char* child = "DISABLED_ShowKeys")
       : tmux(std::string(kChildVariable) + "=1 " + shellQuoted(selfPath()) +
-                 " --gtest_also_run_disabled_tests"
-                 " --gtest_filter=LinuxTerminalChild.DISABLED_ShowKeys; echo $? > " +
-                 shellQuoted(directory + "/status") + "; stty -a > " +
+                 " --gtest_also_run_disabled_tests --gtest_filter=LinuxTerminalChild." + child +
+                 "; echo $? > " + shellQuoted(directory + "/status") + "; stty -a > " +
                  shellQuoted(directory + "/stty") + "; echo " + kEnded + "; exec sleep 600",
              columns, rows) {}
   std::string file(const char* name) {
@@ -225,6 +250,22 @@ TEST(LinuxTerminalInTmux, GoingOnAfterAStopTakesTheTerminalBack) {
   EXPECT_TRUE(TmuxSession::waitUntil([&] { return modes() == raw; }, 5)) << modes();
   run.tmux.sendKey("Up");
   EXPECT_TRUE(run.tmux.waitForLine("key 1: 0/72", 5)) << run.tmux.screen();
+  run.tmux.sendKey("q");
+  EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
+  EXPECT_EQ(run.file("status"), "0\n");
+}
+
+// A key typed while the program does something else between two waits (the clock drawn
+// after a wait that ran out) wakes the next wait at once, and a wait already past its deadline
+// still sees it.
+TEST(LinuxTerminalInTmux, KeysTypedBetweenWaitsWakeTheNextWait) {
+  ChildRun run(80, 25, "DISABLED_BusyBetweenWaits");
+  ASSERT_TRUE(run.tmux.waitForLine("type one")) << run.tmux.screen();
+  run.tmux.sendKey("a");
+  EXPECT_TRUE(run.tmux.waitForLine("past deadline: a key", 5)) << run.tmux.screen();
+  ASSERT_TRUE(run.tmux.waitForLine("type another", 5)) << run.tmux.screen();
+  run.tmux.sendKey("b");
+  EXPECT_TRUE(run.tmux.waitForLine("the next wait: at once", 5)) << run.tmux.screen();
   run.tmux.sendKey("q");
   EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
   EXPECT_EQ(run.file("status"), "0\n");
