@@ -371,6 +371,7 @@ bool LinuxTerminal::handleResize() {
     continued = 0;
     endwin();
     refresh();
+    keypad(stdscr, TRUE);  // at once, not at the next read: the keypad's keys as before
     visibility_ = -1;
   }
   resized = 0;

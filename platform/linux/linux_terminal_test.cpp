@@ -248,6 +248,8 @@ TEST(LinuxTerminalInTmux, GoingOnAfterAStopTakesTheTerminalBack) {
   EXPECT_FALSE(run.tmux.showsLine("[1]+  Stopped")) << run.tmux.screen();
   EXPECT_TRUE(run.tmux.showsLine("child " + pid + " àè☺█")) << run.tmux.screen();
   EXPECT_TRUE(TmuxSession::waitUntil([&] { return modes() == raw; }, 5)) << modes();
+  // The keypad's keys too are the program's again, before any key comes.
+  EXPECT_EQ(run.tmux.paneFormat("#{keypad_cursor_flag} #{keypad_flag}"), "1 1");
   run.tmux.sendKey("Up");
   EXPECT_TRUE(run.tmux.waitForLine("key 1: 0/72", 5)) << run.tmux.screen();
   run.tmux.sendKey("q");
