@@ -83,9 +83,9 @@ class Console {
   std::string pollKey();
   // The next key press, waiting for one.
   KeyPress waitKey();
-  // Sleeps until a key waits or the steady clock reaches `deadline` (kNoDeadline for none);
-  // returns at once when one waits already. Takes no key.
-  void waitForKeyUntil(Cycles deadline) { keyboard_.waitForKey(deadline); }
+  // Sleeps until a key waits (true) or the steady clock reaches `deadline` (kNoDeadline for
+  // none; false); returns at once when one waits already. Takes no key.
+  bool waitForKeyUntil(Cycles deadline) { return keyboard_.waitForKey(deadline); }
   // Throws away the keys that wait, so that a key typed before is not taken for the next.
   void discardWaitingKeys() { keyboard_.discardWaiting(); }
 

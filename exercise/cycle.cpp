@@ -192,9 +192,12 @@ std::int16_t Exercise::markAnswer() {
 std::string Exercise::waitBetweenAttempts() {
   clockDisplay_.enable();
   std::string keyText;
+  // After a wait that ran to the clock's update with no key, none is asked for: a key typed
+  // meanwhile wakes the next wait at once.
+  bool keyMayWait = true;
   for (;;) {
     clockDisplay_.deliverDue();
-    keyText = console_.pollKey();
+    keyText = keyMayWait ? console_.pollKey() : "";
     // An arrow's key text ends in its scan code, which is a letter's code: Right is 77 "M",
     // Left 75 "K", Up 72 "H", Down 80 "P"; so the letters typed alone do the same, for
     // keyboards and terminals without the arrows. The speed goes slower while a step more
@@ -231,7 +234,7 @@ std::string Exercise::waitBetweenAttempts() {
     if (keyText == "\r" || keyText == "n") break;
     // Sleep until the next key or the next clock update; keys already waiting are taken at
     // once.
-    if (keyText.empty()) console_.waitForKeyUntil(clockDisplay_.nextDueAt());
+    if (keyText.empty()) keyMayWait = console_.waitForKeyUntil(clockDisplay_.nextDueAt());
   }
   clockDisplay_.disable();
   return keyText;

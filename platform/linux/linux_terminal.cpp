@@ -167,6 +167,14 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
     close(resizePipe[1]);
     throw std::runtime_error("cannot set up the terminal of type " + terminalType());
   }
+  if (has_colors()) start_color();
+  // Until its screen has once been left and taken back, ncurses writes out after every move
+  // of the cursor, as for a program that draws with terminfo alone: an update of one cell
+  // away from the cursor took two writes, a whole screen one a row. Taken back once here,
+  // before the modes are set and anything is drawn, each flush goes out in one write. (With
+  // the colours started first, so that the screen is cleared in white on black.)
+  endwin();
+  refresh();
   raw();  // Ctrl+C, Ctrl+S, Ctrl+\ come as keys
   noecho();
   nonl();  // Enter comes as 13, Ctrl+J as 10
@@ -175,7 +183,6 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   typeahead(-1);          // nor does a refresh look for typed keys: they are read only here
   meta(stdscr, TRUE);
   set_escdelay(25);  // a lone Esc after 25 ms, not ncurses' second
-  if (has_colors()) start_color();
 
   for (const auto& c : extendedKeyCapabilities()) {
     if (const char* sequence = capability(c.name)) defineKey(sequence, c.code);
@@ -295,6 +302,10 @@ void LinuxTerminal::printLastScreen() const {
 }
 
 short LinuxTerminal::colourPair(int foreground, int background) {
+  // White on black is curses' pair 0 (the default colours are never asked for): the colours
+  // ncurses goes back to after every update, so that a refresh drawn in them, as the clock's
+  // once a second, sends no colour changes before or after.
+  if ((foreground & 15) == 7 && (background & 15) == 0) return 0;
   int index = (foreground & 15) * 16 + (background & 15);
   if (pairs_[index] == 0 && nextPair_ < COLOR_PAIRS) {
     bool bright = COLORS >= 16;
@@ -367,6 +378,7 @@ bool LinuxTerminal::handleResize() {
     continued = 0;
     endwin();
     refresh();
+    keypad(stdscr, TRUE);  // at once, not at the next read: the keypad's keys as before
     visibility_ = -1;
   }
   resized = 0;
@@ -468,7 +480,7 @@ bool LinuxTerminal::sleepForInput(Cycles deadline) {
   int timeout = -1;
   if (deadline != kNoDeadline) {
     Cycles left = deadline - clock_.now();
-    if (left <= 0) return true;
+    if (left < 0) left = 0;                               // a look without sleeping
     constexpr Cycles kLongest = 3600 * kCyclesPerSecond;  // callers loop on their deadline
     if (left > kLongest) left = kLongest;
     timeout = static_cast<int>((left * 1000 + kCyclesPerSecond - 1) / kCyclesPerSecond);
@@ -483,15 +495,19 @@ bool LinuxTerminal::sleepForInput(Cycles deadline) {
 }
 
 bool LinuxTerminal::waitUntilQueued(std::size_t count, Cycles deadline) {
-  // ncurses holds nothing once a read came back empty, so after a sleep in which nothing
-  // came in there is nothing to read: the once-a-second wake-up of the clock reads nothing.
-  bool mayHaveInput = true;
+  // ncurses holds nothing once a read came back empty, and every read goes on until it does:
+  // what there is to read is in the terminal, where the poll sees it. So the wait reads only
+  // after a poll that saw something, and the once-a-second wake-up of the clock reads
+  // nothing; a deadline already past is one look without sleeping.
   for (;;) {
     keepLargeEnough();
-    if (mayHaveInput) readInput();
     if (queue_.size() >= count) return true;
-    if (clock_.now() >= deadline) return false;
-    mayHaveInput = sleepForInput(deadline);
+    const bool past = clock_.now() >= deadline;
+    if (sleepForInput(deadline)) {
+      readInput();
+    } else if (past || clock_.now() >= deadline) {
+      return false;
+    }
   }
 }
 

@@ -98,8 +98,9 @@ class LinuxTerminal : public Screen, public Keyboard {
   bool handleResize();
   // Moves every key report ncurses has into the queue.
   void readInput();
-  // Sleeps until input, a change of size, or the deadline. False when the sleep ran to the
-  // deadline with nothing come in: there is nothing new to read.
+  // Sleeps until input, a change of size, or the deadline; a deadline already past is a look
+  // without sleeping. False when the sleep ran to the deadline with nothing come in: there
+  // is nothing new to read.
   bool sleepForInput(Cycles deadline);
   bool waitUntilQueued(std::size_t count, Cycles deadline);
   short colourPair(int foreground, int background);

@@ -30,10 +30,11 @@ void show(LinuxTerminal& terminal, int row, std::string_view text, int foregroun
                      background);
   for (std::size_t i = text.size(); i < 40; ++i)
     terminal.putCell(row, static_cast<int>(i) + 1, ' ', foreground, background);
+  terminal.flush();
 }
 
-// The program the tests below run in a terminal: this test binary, with only the child
-// test, which shows every key press it takes until "q".
+// The programs the tests below run in a terminal: this test binary with only one child test.
+// This one shows every key press it takes until "q".
 TEST(LinuxTerminalChild, DISABLED_ShowKeys) {
   if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "run by LinuxTerminalInTmux";
   LinuxClock clock;
@@ -62,6 +63,64 @@ TEST(LinuxTerminalChild, DISABLED_ShowKeys) {
   }
 }
 
+// The program of the test of the waits: each key is typed while the program is busy
+// elsewhere after a wait that ran to its deadline, as the clock's update between two waits.
+TEST(LinuxTerminalChild, DISABLED_BusyBetweenWaits) {
+  if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "run by LinuxTerminalInTmux";
+  LinuxClock clock;
+  LinuxTerminal terminal(clock);
+  show(terminal, 1, "child " + std::to_string(getpid()));
+  auto busyAfterAWait = [&](const char* prompt) {
+    const bool early = terminal.waitForKey(clock.now() + kCyclesPerSecond / 10);
+    show(terminal, 2, early ? "key before the prompt" : prompt);
+    clock.sleepUntil(clock.now() + 2 * kCyclesPerSecond);
+  };
+  busyAfterAWait("type one");
+  // A wait whose deadline has passed looks without sleeping.
+  show(terminal, 3,
+       terminal.waitForKey(clock.now()) ? "past deadline: a key" : "past deadline: none");
+  const bool taken = terminal.takeKey().has_value();
+  busyAfterAWait("type another");
+  const Cycles start = clock.now();
+  const bool woke = terminal.waitForKey(start + 30 * kCyclesPerSecond);
+  const bool atOnce = woke && clock.now() - start < kCyclesPerSecond / 2;
+  show(terminal, 4, taken && atOnce && terminal.takeKey() ? "the next wait: at once" : "late");
+  terminal.waitForKey(kNoDeadline);
+}
+
+// The writes this process has made so far, as the kernel counts them; -1 where it does not.
+long writesSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  long value = 0;
+  while (io >> name >> value)
+    if (name == "syscw:") return value;
+  return -1;
+}
+
+// The program of the test of the writes: a flush of five rows, then of one cell away from
+// the cursor, as the clock's update, each counted in writes.
+TEST(LinuxTerminalChild, DISABLED_WritesOfAFlush) {
+  if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "run by LinuxTerminalInTmux";
+  LinuxClock clock;
+  LinuxTerminal terminal(clock);
+  auto writesOf = [&](auto draw) {
+    const long before = writesSoFar();
+    draw();
+    terminal.placeCursor(24, 1);
+    terminal.flush();
+    return before < 0 ? std::string("not counted") : std::to_string(writesSoFar() - before);
+  };
+  const std::string rows = writesOf([&] {
+    for (int r = 1; r <= 5; ++r)
+      for (int c = 1; c <= 80; ++c)
+        terminal.putCell(r, c, static_cast<std::uint8_t>('a' + (r + c) % 26), 7, 0);
+  });
+  const std::string cell = writesOf([&] { terminal.putCell(23, 67, '5', 7, 0); });
+  show(terminal, 10, "writes: five rows " + rows + ", one cell " + cell);
+  terminal.waitForKey(kNoDeadline);
+}
+
 std::string selfPath() {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -69,11 +128,10 @@ std::string selfPath() {
 }
 
 struct ChildRun {
-  explicit ChildRun(int columns = 80, int rows = 25)
+  explicit ChildRun(int columns = 80, int rows = 25, const char* child = "DISABLED_ShowKeys")
       : tmux(std::string(kChildVariable) + "=1 " + shellQuoted(selfPath()) +
-                 " --gtest_also_run_disabled_tests"
-                 " --gtest_filter=LinuxTerminalChild.DISABLED_ShowKeys; echo $? > " +
-                 shellQuoted(directory + "/status") + "; stty -a > " +
+                 " --gtest_also_run_disabled_tests --gtest_filter=LinuxTerminalChild." + child +
+                 "; echo $? > " + shellQuoted(directory + "/status") + "; stty -a > " +
                  shellQuoted(directory + "/stty") + "; echo " + kEnded + "; exec sleep 600",
              columns, rows) {}
   std::string file(const char* name) {
@@ -95,6 +153,7 @@ TEST(LinuxTerminalInTmux, KeysArriveAsPcKeyPresses) {
   ChildRun run;
   ASSERT_TRUE(run.tmux.waitForLine("ready")) << run.tmux.screen();
   EXPECT_TRUE(run.tmux.showsLine("child " + run.pid() + " àè☺█")) << run.tmux.screen();
+  EXPECT_EQ(run.tmux.paneFormat("#{keypad_cursor_flag} #{keypad_flag}"), "1 1");
   run.tmux.tmux("send-keys -t =t: a b c Up");
   ASSERT_TRUE(run.tmux.waitForLine("discarded")) << run.tmux.screen();
 
@@ -122,6 +181,20 @@ TEST(LinuxTerminalInTmux, KeysArriveAsPcKeyPresses) {
   run.tmux.sendKey("q");
   EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
   EXPECT_EQ(run.file("status"), "0\n");
+}
+
+// The cells show in their own colours, the normal white on black too, not in the terminal's
+// own foreground and background.
+TEST(LinuxTerminalInTmux, CellsShowInTheirColoursNotTheTerminals) {
+  ChildRun run;
+  ASSERT_TRUE(run.tmux.waitForLine("ready")) << run.tmux.screen();
+  const std::string shown = run.tmux.tmux("capture-pane -p -e -t =t:");
+  EXPECT_NE(shown.find("\x1b[37m\x1b[40mchild "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\x1b[30m\x1b[47mreverse"), std::string::npos) << shown;
+  run.tmux.sendKey("q");
+  ASSERT_TRUE(run.tmux.waitForLine("discarded")) << run.tmux.screen();
+  run.tmux.sendKey("q");
+  EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
 }
 
 // After every way out the terminal is as before: the shell's screen, the cursor shown,
@@ -209,11 +282,41 @@ TEST(LinuxTerminalInTmux, GoingOnAfterAStopTakesTheTerminalBack) {
   EXPECT_FALSE(run.tmux.showsLine("[1]+  Stopped")) << run.tmux.screen();
   EXPECT_TRUE(run.tmux.showsLine("child " + pid + " àè☺█")) << run.tmux.screen();
   EXPECT_TRUE(TmuxSession::waitUntil([&] { return modes() == raw; }, 5)) << modes();
+  // The keypad's keys too are the program's again, before any key comes.
+  EXPECT_EQ(run.tmux.paneFormat("#{keypad_cursor_flag} #{keypad_flag}"), "1 1");
   run.tmux.sendKey("Up");
   EXPECT_TRUE(run.tmux.waitForLine("key 1: 0/72", 5)) << run.tmux.screen();
   run.tmux.sendKey("q");
   EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
   EXPECT_EQ(run.file("status"), "0\n");
+}
+
+// A key typed while the program does something else between two waits (the clock drawn
+// after a wait that ran out) wakes the next wait at once, and a wait already past its deadline
+// still sees it.
+TEST(LinuxTerminalInTmux, KeysTypedBetweenWaitsWakeTheNextWait) {
+  ChildRun run(80, 25, "DISABLED_BusyBetweenWaits");
+  ASSERT_TRUE(run.tmux.waitForLine("type one")) << run.tmux.screen();
+  run.tmux.sendKey("a");
+  EXPECT_TRUE(run.tmux.waitForLine("past deadline: a key", 5)) << run.tmux.screen();
+  ASSERT_TRUE(run.tmux.waitForLine("type another", 5)) << run.tmux.screen();
+  run.tmux.sendKey("b");
+  EXPECT_TRUE(run.tmux.waitForLine("the next wait: at once", 5)) << run.tmux.screen();
+  run.tmux.sendKey("q");
+  EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
+  EXPECT_EQ(run.file("status"), "0\n");
+}
+
+// What one flush draws goes out in one write: a few rows, or the one cell of the clock far
+// from the cursor.
+TEST(LinuxTerminalInTmux, AFlushGoesOutInOneWrite) {
+  ChildRun run(80, 25, "DISABLED_WritesOfAFlush");
+  ASSERT_TRUE(run.tmux.waitForText("writes: ")) << run.tmux.screen();
+  if (run.tmux.screen().find("not counted") != std::string::npos)
+    GTEST_SKIP() << "the kernel counts no writes";
+  EXPECT_TRUE(run.tmux.waitForLine("writes: five rows 1, one cell 1")) << run.tmux.screen();
+  run.tmux.sendKey("q");
+  EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
 }
 
 // A byte that is no UTF-8 (a Latin-1 terminal's, a line noise's) is dropped alone: the keys
