@@ -145,15 +145,28 @@ bool AlsaStream::measure(StreamReport& report) {
 
 bool AlsaStream::write(const std::int16_t* data, std::int64_t frames, std::int64_t firstFrame,
                        const std::atomic<bool>& quit) {
-  const auto size = static_cast<std::int64_t>(history_.size());
-  for (std::int64_t i = 0; i < frames; ++i)
-    history_[static_cast<std::size_t>((firstFrame + i) % size)] = data[i];
+  keep(data, frames, firstFrame);
   if (trace_.on()) {
     const bool loud = std::any_of(data, data + frames, [](std::int16_t v) { return v; });
     trace_.note("write %lld at %lld, %s", static_cast<long long>(frames),
                 static_cast<long long>(firstFrame), loud ? "sound" : "silence");
   }
   return writeAll(data, frames, quit);
+}
+
+void AlsaStream::keep(const std::int16_t* data, std::int64_t frames, std::int64_t firstFrame) {
+  // In at most two copies: where the frames fall in the ring up to its end, and from its
+  // start (a division a frame cost as much as rendering them).
+  const auto size = static_cast<std::int64_t>(history_.size());
+  if (frames > size) {
+    data += frames - size;
+    firstFrame += frames - size;
+    frames = size;
+  }
+  const std::int64_t at = firstFrame % size;
+  const std::int64_t first = std::min(frames, size - at);
+  std::copy_n(data, first, history_.begin() + at);
+  std::copy_n(data + first, frames - first, history_.begin());
 }
 
 bool AlsaStream::writeAll(const std::int16_t* data, std::int64_t frames,

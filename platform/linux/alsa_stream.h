@@ -53,6 +53,8 @@ class AlsaStream {
 
  private:
   std::string configure(unsigned requiredRate);
+  // Keeps the frames, numbered from `firstFrame`, in the history.
+  void keep(const std::int16_t* data, std::int64_t frames, std::int64_t firstFrame);
   bool writeAll(const std::int16_t* data, std::int64_t frames, const std::atomic<bool>& quit);
   bool replay(std::int64_t from, std::int64_t to, const std::atomic<bool>& quit);
 

@@ -6,10 +6,15 @@
 #include <span>
 #include <string>
 
-// A frame of sound in 16 bits: rounded to the nearest step and held within full scale (the
-// most negative value left out, so that the scale is symmetric).
+// A frame of sound in 16 bits: rounded to the nearest step, halves away from zero, and held
+// within full scale (the most negative value left out, so that the scale is symmetric). As
+// std::lround rounds, from the truncation and the fraction it leaves (exact for any double),
+// without its call: it took half the audio thread's time.
 inline std::int16_t quantised(double value) {
-  return static_cast<std::int16_t>(std::clamp(std::lround(value), -32767L, 32767L));
+  const double held = std::clamp(value, -32767.0, 32767.0);
+  const int whole = static_cast<int>(held);
+  const double fraction = held - whole;
+  return static_cast<std::int16_t>(whole + (fraction >= 0.5) - (fraction <= -0.5));
 }
 
 // The stage between the synthesiser and where its frames go (the sound card's stream, or a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -104,10 +105,14 @@ TEST(PlainRender, KeepsTheSamplesAndTheRecordingByteForByte) {
 // The frames through the plain stage are the synthesiser's, rounded to the nearest step and
 // held within full scale.
 TEST(PlainRender, RoundsOnceAndClampsToFullScale) {
-  const std::vector<double> wanted{0.0, 0.49, 0.5, -0.5, -2.51, 8000.0, 40000.0, -40000.0};
+  const double belowHalf = std::nextafter(0.5, 0.0);
+  const std::vector<double> wanted{0.0,     0.49,     0.5,       -0.5,       -2.51,   8000.0,
+                                   40000.0, -40000.0, belowHalf, -belowHalf, 1.5,     -1.5,
+                                   2.5,     32766.5,  -32766.5,  32767.4,    -32767.6};
   std::vector<std::int16_t> out(wanted.size());
   plainRender().process(wanted, out, 0);
-  EXPECT_EQ(out, (std::vector<std::int16_t>{0, 0, 1, -1, -3, 8000, 32767, -32767}));
+  EXPECT_EQ(out, (std::vector<std::int16_t>{0, 0, 1, -1, -3, 8000, 32767, -32767, 0, 0, 2, -2, 3,
+                                            32767, -32767, 32767, -32767}));
 }
 
 }  // namespace
