@@ -145,9 +145,16 @@ bool AlsaStream::measure(StreamReport& report) {
 
 bool AlsaStream::write(const std::int16_t* data, std::int64_t frames, std::int64_t firstFrame,
                        const std::atomic<bool>& quit) {
+  // Kept by frame number modulo the history's size: at most two copies, the second where it
+  // wraps (a division for every frame cost as much as the write's own copy).
   const auto size = static_cast<std::int64_t>(history_.size());
-  for (std::int64_t i = 0; i < frames; ++i)
-    history_[static_cast<std::size_t>((firstFrame + i) % size)] = data[i];
+  std::int64_t at = firstFrame % size;
+  for (std::int64_t done = 0; done < frames;) {
+    const std::int64_t run = std::min(frames - done, size - at);
+    std::copy_n(data + done, run, history_.begin() + at);
+    done += run;
+    at = 0;
+  }
   if (trace_.on()) {
     const bool loud = std::any_of(data, data + frames, [](std::int16_t v) { return v; });
     trace_.note("write %lld at %lld, %s", static_cast<long long>(frames),
