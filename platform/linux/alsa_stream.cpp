@@ -63,7 +63,7 @@ std::string AlsaStream::open(unsigned rate) {
     close();
     return "sound device \"" + deviceName_ + "\" cannot play: " + problem;
   }
-  if (history_.empty()) history_.assign(static_cast<std::size_t>(bufferFrames_ + periodFrames_), 0);
+  if (history_.size() == 0) history_ = FrameHistory(bufferFrames_ + periodFrames_);
   return {};
 }
 
@@ -145,16 +145,7 @@ bool AlsaStream::measure(StreamReport& report) {
 
 bool AlsaStream::write(const std::int16_t* data, std::int64_t frames, std::int64_t firstFrame,
                        const std::atomic<bool>& quit) {
-  // Kept by frame number modulo the history's size: at most two copies, the second where it
-  // wraps (a division for every frame cost as much as the write's own copy).
-  const auto size = static_cast<std::int64_t>(history_.size());
-  std::int64_t at = firstFrame % size;
-  for (std::int64_t done = 0; done < frames;) {
-    const std::int64_t run = std::min(frames - done, size - at);
-    std::copy_n(data + done, run, history_.begin() + at);
-    done += run;
-    at = 0;
-  }
+  history_.keep(data, frames, firstFrame);
   if (trace_.on()) {
     const bool loud = std::any_of(data, data + frames, [](std::int16_t v) { return v; });
     trace_.note("write %lld at %lld, %s", static_cast<long long>(frames),
@@ -199,10 +190,7 @@ void AlsaStream::drop() {
 }
 
 bool AlsaStream::replay(std::int64_t from, std::int64_t to, const std::atomic<bool>& quit) {
-  const auto size = static_cast<std::int64_t>(history_.size());
-  std::vector<std::int16_t> unheard;
-  for (std::int64_t f = std::max(from, to - size); f < to; ++f)
-    unheard.push_back(history_[static_cast<std::size_t>(f % size)]);
+  const std::vector<std::int16_t> unheard = history_.between(from, to);
   return writeAll(unheard.data(), static_cast<std::int64_t>(unheard.size()), quit);
 }
 

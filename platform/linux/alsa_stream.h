@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/frame_history.h"
 #include "platform/linux/sound_pacer.h"
 #include "platform/linux/sound_trace.h"
 #include "platform/system_clock.h"
@@ -62,7 +63,6 @@ class AlsaStream {
   unsigned rate_ = 48000;
   std::int64_t periodFrames_ = 1024;
   std::int64_t bufferFrames_ = 4096;
-  // The frames last written, by frame number modulo its size: what a broken stream may have
-  // held unheard.
-  std::vector<std::int16_t> history_;
+  // The frames last written: what a broken stream may have held unheard.
+  FrameHistory history_;
 };
