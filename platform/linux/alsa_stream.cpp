@@ -63,7 +63,7 @@ std::string AlsaStream::open(unsigned rate) {
     close();
     return "sound device \"" + deviceName_ + "\" cannot play: " + problem;
   }
-  if (history_.empty()) history_.assign(static_cast<std::size_t>(bufferFrames_ + periodFrames_), 0);
+  if (history_.size() == 0) history_ = FrameHistory(bufferFrames_ + periodFrames_);
   return {};
 }
 
@@ -145,28 +145,13 @@ bool AlsaStream::measure(StreamReport& report) {
 
 bool AlsaStream::write(const std::int16_t* data, std::int64_t frames, std::int64_t firstFrame,
                        const std::atomic<bool>& quit) {
-  keep(data, frames, firstFrame);
+  history_.keep(data, frames, firstFrame);
   if (trace_.on()) {
     const bool loud = std::any_of(data, data + frames, [](std::int16_t v) { return v; });
     trace_.note("write %lld at %lld, %s", static_cast<long long>(frames),
                 static_cast<long long>(firstFrame), loud ? "sound" : "silence");
   }
   return writeAll(data, frames, quit);
-}
-
-void AlsaStream::keep(const std::int16_t* data, std::int64_t frames, std::int64_t firstFrame) {
-  // In at most two copies: where the frames fall in the ring up to its end, and from its
-  // start (a division a frame cost as much as rendering them).
-  const auto size = static_cast<std::int64_t>(history_.size());
-  if (frames > size) {
-    data += frames - size;
-    firstFrame += frames - size;
-    frames = size;
-  }
-  const std::int64_t at = firstFrame % size;
-  const std::int64_t first = std::min(frames, size - at);
-  std::copy_n(data, first, history_.begin() + at);
-  std::copy_n(data + first, frames - first, history_.begin());
 }
 
 bool AlsaStream::writeAll(const std::int16_t* data, std::int64_t frames,
@@ -205,10 +190,7 @@ void AlsaStream::drop() {
 }
 
 bool AlsaStream::replay(std::int64_t from, std::int64_t to, const std::atomic<bool>& quit) {
-  const auto size = static_cast<std::int64_t>(history_.size());
-  std::vector<std::int16_t> unheard;
-  for (std::int64_t f = std::max(from, to - size); f < to; ++f)
-    unheard.push_back(history_[static_cast<std::size_t>(f % size)]);
+  const std::vector<std::int16_t> unheard = history_.between(from, to);
   return writeAll(unheard.data(), static_cast<std::int64_t>(unheard.size()), quit);
 }
 

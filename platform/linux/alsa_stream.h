@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/frame_history.h"
 #include "platform/linux/sound_pacer.h"
 #include "platform/linux/sound_trace.h"
 #include "platform/system_clock.h"
@@ -53,8 +54,6 @@ class AlsaStream {
 
  private:
   std::string configure(unsigned requiredRate);
-  // Keeps the frames, numbered from `firstFrame`, in the history.
-  void keep(const std::int16_t* data, std::int64_t frames, std::int64_t firstFrame);
   bool writeAll(const std::int16_t* data, std::int64_t frames, const std::atomic<bool>& quit);
   bool replay(std::int64_t from, std::int64_t to, const std::atomic<bool>& quit);
 
@@ -64,7 +63,6 @@ class AlsaStream {
   unsigned rate_ = 48000;
   std::int64_t periodFrames_ = 1024;
   std::int64_t bufferFrames_ = 4096;
-  // The frames last written, by frame number modulo its size: what a broken stream may have
-  // held unheard.
-  std::vector<std::int16_t> history_;
+  // The frames last written: what a broken stream may have held unheard.
+  FrameHistory history_;
 };

@@ -6,15 +6,18 @@
 #include <span>
 #include <string>
 
-// A frame of sound in 16 bits: rounded to the nearest step, halves away from zero, and held
-// within full scale (the most negative value left out, so that the scale is symmetric). As
-// std::lround rounds, from the truncation and the fraction it leaves (exact for any double),
-// without its call: it took half the audio thread's time.
+// A frame of sound in 16 bits: rounded to the nearest step and held within full scale (the
+// most negative value left out, so that the scale is symmetric). It gives what
+// std::clamp(std::lround(value), -32767L, 32767L) gives, halves away from zero, without the
+// library call made for every frame (two fifths of the audio thread's instructions); like
+// lround here, NaN and values past the range of long come out as its lowest, -32767.
 inline std::int16_t quantised(double value) {
-  const double held = std::clamp(value, -32767.0, 32767.0);
-  const int whole = static_cast<int>(held);
-  const double fraction = held - whole;
-  return static_cast<std::int16_t>(whole + (fraction >= 0.5) - (fraction <= -0.5));
+  if (value >= 32767.0) return value < 0x1p63 ? 32767 : -32767;
+  if (!(value > -32767.0)) return -32767;
+  // Within full scale the truncation and what it leaves are exact.
+  const long whole = static_cast<long>(value);
+  const double rest = value - static_cast<double>(whole);
+  return static_cast<std::int16_t>(whole + (rest >= 0.5) - (rest <= -0.5));
 }
 
 // The stage between the synthesiser and where its frames go (the sound card's stream, or a

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -105,14 +108,58 @@ TEST(PlainRender, KeepsTheSamplesAndTheRecordingByteForByte) {
 // The frames through the plain stage are the synthesiser's, rounded to the nearest step and
 // held within full scale.
 TEST(PlainRender, RoundsOnceAndClampsToFullScale) {
-  const double belowHalf = std::nextafter(0.5, 0.0);
-  const std::vector<double> wanted{0.0,     0.49,     0.5,       -0.5,       -2.51,   8000.0,
-                                   40000.0, -40000.0, belowHalf, -belowHalf, 1.5,     -1.5,
-                                   2.5,     32766.5,  -32766.5,  32767.4,    -32767.6};
+  const std::vector<double> wanted{0.0, 0.49, 0.5, -0.5, -2.51, 8000.0, 40000.0, -40000.0};
   std::vector<std::int16_t> out(wanted.size());
   plainRender().process(wanted, out, 0);
-  EXPECT_EQ(out, (std::vector<std::int16_t>{0, 0, 1, -1, -3, 8000, 32767, -32767, 0, 0, 2, -2, 3,
-                                            32767, -32767, 32767, -32767}));
+  EXPECT_EQ(out, (std::vector<std::int16_t>{0, 0, 1, -1, -3, 8000, 32767, -32767}));
+}
+
+// The rounding without the library call is the library's, clamped, on every kind of value:
+// the halves and the values a step short of them, the edges of full scale, and what lies
+// past the range of long, NaN and the infinities (which lround gives as its lowest value).
+TEST(PlainRender, QuantisesAsTheLibraryRoundsAndClamps) {
+  const auto byTheLibrary = [](double v) {
+    return static_cast<std::int16_t>(std::clamp(std::lround(v), -32767L, 32767L));
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values{0.0,
+                             -0.0,
+                             std::nextafter(0.5, 0.0),
+                             -std::nextafter(0.5, 0.0),
+                             std::nextafter(0.5, 1.0),
+                             std::nextafter(1.5, 0.0),
+                             std::nextafter(-2.5, 0.0),
+                             std::numeric_limits<double>::denorm_min(),
+                             std::nextafter(32766.5, 0.0),
+                             32766.5,
+                             std::nextafter(32767.0, 0.0),
+                             32767.0,
+                             32767.5,
+                             -32766.5,
+                             std::nextafter(-32767.0, 0.0),
+                             -32767.0,
+                             -32767.5,
+                             -32768.0,
+                             0x1p62,
+                             std::nextafter(0x1p63, 0.0),
+                             0x1p63,
+                             -0x1p63,
+                             -0x1p64,
+                             1e300,
+                             -1e300,
+                             inf,
+                             -inf,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             -std::numeric_limits<double>::quiet_NaN()};
+  // Every quarter step across full scale and a little past it, and values at random.
+  for (int q = -4 * 33000; q <= 4 * 33000; ++q) values.push_back(q / 4.0);
+  std::mt19937_64 random(26);
+  std::uniform_real_distribution<double> within(-40000.0, 40000.0);
+  for (int i = 0; i < 100000; ++i) values.push_back(within(random));
+  std::vector<std::int16_t> out(values.size());
+  plainRender().process(values, out, 0);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    ASSERT_EQ(out[i], byTheLibrary(values[i])) << "for " << std::hexfloat << values[i];
 }
 
 }  // namespace
