@@ -167,14 +167,6 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
     close(resizePipe[1]);
     throw std::runtime_error("cannot set up the terminal of type " + terminalType());
   }
-  if (has_colors()) start_color();
-  // Until its screen has once been left and taken back, ncurses writes out after every move
-  // of the cursor, as for a program that draws with terminfo alone: an update of one cell
-  // away from the cursor took two writes, a whole screen one a row. Taken back once here,
-  // before the modes are set and anything is drawn, each flush goes out in one write. (With
-  // the colours started first, so that the screen is cleared in white on black.)
-  endwin();
-  refresh();
   raw();  // Ctrl+C, Ctrl+S, Ctrl+\ come as keys
   noecho();
   nonl();  // Enter comes as 13, Ctrl+J as 10
@@ -183,6 +175,7 @@ LinuxTerminal::LinuxTerminal(SystemClock& clock) : clock_(clock) {
   typeahead(-1);          // nor does a refresh look for typed keys: they are read only here
   meta(stdscr, TRUE);
   set_escdelay(25);  // a lone Esc after 25 ms, not ncurses' second
+  if (has_colors()) start_color();
 
   for (const auto& c : extendedKeyCapabilities()) {
     if (const char* sequence = capability(c.name)) defineKey(sequence, c.code);

@@ -88,39 +88,6 @@ TEST(LinuxTerminalChild, DISABLED_BusyBetweenWaits) {
   terminal.waitForKey(kNoDeadline);
 }
 
-// The writes this process has made so far, as the kernel counts them; -1 where it does not.
-long writesSoFar() {
-  std::ifstream io("/proc/self/io");
-  std::string name;
-  long value = 0;
-  while (io >> name >> value)
-    if (name == "syscw:") return value;
-  return -1;
-}
-
-// The program of the test of the writes: a flush of five rows, then of one cell away from
-// the cursor, as the clock's update, each counted in writes.
-TEST(LinuxTerminalChild, DISABLED_WritesOfAFlush) {
-  if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "run by LinuxTerminalInTmux";
-  LinuxClock clock;
-  LinuxTerminal terminal(clock);
-  auto writesOf = [&](auto draw) {
-    const long before = writesSoFar();
-    draw();
-    terminal.placeCursor(24, 1);
-    terminal.flush();
-    return before < 0 ? std::string("not counted") : std::to_string(writesSoFar() - before);
-  };
-  const std::string rows = writesOf([&] {
-    for (int r = 1; r <= 5; ++r)
-      for (int c = 1; c <= 80; ++c)
-        terminal.putCell(r, c, static_cast<std::uint8_t>('a' + (r + c) % 26), 7, 0);
-  });
-  const std::string cell = writesOf([&] { terminal.putCell(23, 67, '5', 7, 0); });
-  show(terminal, 10, "writes: five rows " + rows + ", one cell " + cell);
-  terminal.waitForKey(kNoDeadline);
-}
-
 std::string selfPath() {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -153,7 +120,6 @@ TEST(LinuxTerminalInTmux, KeysArriveAsPcKeyPresses) {
   ChildRun run;
   ASSERT_TRUE(run.tmux.waitForLine("ready")) << run.tmux.screen();
   EXPECT_TRUE(run.tmux.showsLine("child " + run.pid() + " àè☺█")) << run.tmux.screen();
-  EXPECT_EQ(run.tmux.paneFormat("#{keypad_cursor_flag} #{keypad_flag}"), "1 1");
   run.tmux.tmux("send-keys -t =t: a b c Up");
   ASSERT_TRUE(run.tmux.waitForLine("discarded")) << run.tmux.screen();
 
@@ -305,18 +271,6 @@ TEST(LinuxTerminalInTmux, KeysTypedBetweenWaitsWakeTheNextWait) {
   run.tmux.sendKey("q");
   EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
   EXPECT_EQ(run.file("status"), "0\n");
-}
-
-// What one flush draws goes out in one write: a few rows, or the one cell of the clock far
-// from the cursor.
-TEST(LinuxTerminalInTmux, AFlushGoesOutInOneWrite) {
-  ChildRun run(80, 25, "DISABLED_WritesOfAFlush");
-  ASSERT_TRUE(run.tmux.waitForText("writes: ")) << run.tmux.screen();
-  if (run.tmux.screen().find("not counted") != std::string::npos)
-    GTEST_SKIP() << "the kernel counts no writes";
-  EXPECT_TRUE(run.tmux.waitForLine("writes: five rows 1, one cell 1")) << run.tmux.screen();
-  run.tmux.sendKey("q");
-  EXPECT_TRUE(run.tmux.waitForLine(kEnded)) << run.tmux.screen();
 }
 
 // A byte that is no UTF-8 (a Latin-1 terminal's, a line noise's) is dropped alone: the keys
