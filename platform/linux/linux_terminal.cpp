@@ -495,10 +495,9 @@ bool LinuxTerminal::waitUntilQueued(std::size_t count, Cycles deadline) {
   for (;;) {
     keepLargeEnough();
     if (queue_.size() >= count) return true;
-    const bool past = clock_.now() >= deadline;
     if (sleepForInput(deadline)) {
       readInput();
-    } else if (past || clock_.now() >= deadline) {
+    } else if (clock_.now() >= deadline) {
       return false;
     }
   }
