@@ -20,7 +20,8 @@ struct screen;  // ncurses' SCREEN
 // their Unicode characters. A terminal smaller than 80x25 shows a one-line message instead,
 // and every screen operation waits until it is large enough again, then draws the whole
 // screen; keys typed meanwhile stay queued, except Ctrl+C, which ends the program as SIGINT
-// does. What the operations draw reaches the terminal on flush(), in one write.
+// does. What the operations draw reaches the terminal on flush(), not before; ncurses may
+// send it in several writes (one after each cursor move of its own, as a row each).
 //
 // Keys arrive raw (Ctrl+C, Ctrl+S, Ctrl+\ are keys, not signals) and are decoded with
 // decodeKey into a queue; a lone Esc arrives after 25 ms. Waits sleep in poll().
