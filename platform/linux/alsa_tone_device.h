@@ -30,7 +30,7 @@
 // mutex. The main thread is woken only when the wait it is in is over, its stall watch is
 // due, or (with the key hook on) a key comes. With a callsign handed over as one run, the
 // audio thread renders it in whole periods and, while the stream plays, sleeps between
-// refills of half its buffer.
+// refills of half its buffer, each refill one write.
 //
 // While nothing is queued the stream is stopped, not kept playing silence; every run of
 // sounds after a stop begins with a buffer of silence, and the stream starts only once its

@@ -137,9 +137,14 @@ std::int64_t SoundPacer::measured(const StreamReport& stream, Cycles now) {
   return room;
 }
 
+std::int64_t SoundPacer::mostInOneWrite(std::int64_t room) const {
+  if (running_) return std::max(frames_.period, room);
+  return std::max(frames_.period, std::min(room, frames_.buffer - frames_.period));
+}
+
 PaceStep SoundPacer::next(std::int64_t framesLeft, std::int64_t room, Cycles now,
                           std::int64_t stageEnd, bool waitsForRoom) {
-  std::int64_t frames = std::min(frames_.period, framesLeft);
+  std::int64_t frames = std::min(mostInOneWrite(room), framesLeft);
   if (frames == 0) {
     if (dryAt_ < 0) dryAt_ = now;
     // No more of the program's sound is coming (or all of it has been heard): what the stage

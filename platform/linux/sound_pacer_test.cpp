@@ -25,7 +25,8 @@ std::int64_t framesIn(Cycles t) { return t * kRate / kCyclesPerSecond; }
 
 // How a simulated stream consumes what it is given.
 enum class Consumer {
-  kAtOnce,   // takes every write at once into a pipe drained at the rate (ALSA's file device)
+  kAtOnce,   // takes every write at once into a pipe drained at the rate, and tells neither
+             // that it plays nor a delay (ALSA's file device)
   kStrides,  // a server that takes `stride` frames whenever it holds less than `lead`
 };
 
@@ -81,12 +82,13 @@ class SimStream {
     if (broken) return false;
     xrun_ = false;  // recovered: prepared again, what it held was played
     r.avail = room(now);
-    r.running = running_;
+    // ALSA's file device never tells it plays: its null output stays prepared.
+    r.running = running_ && b_.consumer != Consumer::kAtOnce;
     r.delay.reset();
-    if (running_) {
+    if (r.running) {
       const bool timed = b_.delayFromStart >= 0 && now - startedAt_ >= b_.delayFromStart;
       timed_ = timed_ || timed;
-      r.delay = b_.consumer == Consumer::kAtOnce ? 0 : (timed ? written_ - ear_ : 0);
+      r.delay = timed ? written_ - ear_ : 0;
     }
     return true;
   }
@@ -102,6 +104,11 @@ class SimStream {
       earAtStart_ = ear_;
     }
     return true;
+  }
+  // When the pipe of a stream that takes every write at once begins to drain the last frame
+  // written: a write returns then.
+  Cycles lastDrainingAt() const {
+    return startedAt_ + (written_ - 1 - earAtStart_) * kCyclesPerSecond / kRate;
   }
   void drop() {
     ++drops;
@@ -161,6 +168,8 @@ struct Outcome {
   Cycles lastQueuedAt = -1;         // when the program queued the last sound: the keyer's return
   int wakes = 0;                    // turns of the audio thread that measured or wrote
   int partialWrites = 0;            // writes of sound shorter than a period, before the last sound
+  int writes = 0;                   // writes into the stream
+  std::int64_t framesWritten = 0;   // the frames they held
   int underrunsInStage = 0;         // after the last sound, before the ear had the stage's end
   Cycles stoppedAfterStage = -1;    // how long after the ear had the stage's end it stopped
   std::int64_t stageMostAhead = 0;  // frames written past the ear while the stage padded
@@ -277,6 +286,10 @@ class Sending {
   // One turn of the device's loop; false when it waits for a sound.
   bool audioTurn(Cycles now) {
     sleeping_ = false;
+    if (draining_) {
+      pacer_.wrote(draining_->first, draining_->second, now);
+      draining_.reset();
+    }
     if (!active_) {
       if (synth_.framesLeft() == 0) {
         sleeping_ = true;
@@ -325,16 +338,22 @@ class Sending {
     synth_.render(block_);
     if (out_.stoppedAfterIdle >= 0) ++out_.writesWhileStopped;
     if (frames < row_.stream.period) partialEnds_.push_back(first + frames);
+    ++out_.writes;
+    out_.framesWritten += frames;
     for (std::size_t i = 0; i < block_.size(); ++i)
       if (block_[i] != 0) lastSoundFrame_ = first + static_cast<std::int64_t>(i);
     if (!stream_.write(first, frames, now)) reopen(heardBefore, first + frames, now);
-    pacer_.wrote(frames, room, now);
     if (stageEnd() > 0 && first >= ends_.back())
       out_.stageMostAhead = std::max(out_.stageMostAhead, first + frames - stream_.heardUpTo());
     if (row_.stream.consumer == Consumer::kAtOnce) {
-      // The pipe takes the frames at the rate: the write returns as they are drained.
-      audioFreeAt_ = now + pacer_.framesToCycles(frames);
-    } else if (pacer_.fullAfter(frames, room)) {
+      // The pipe takes the frames at the rate: the write returns, and the pacer is told, as
+      // the last of them is drained.
+      draining_ = {frames, room};
+      audioFreeAt_ = stream_.lastDrainingAt();
+      return;
+    }
+    pacer_.wrote(frames, room, now);
+    if (pacer_.fullAfter(frames, room)) {
       if (wholeRun_ && pacer_.refillWait() > 0) {
         sleeping_ = true;
         audioFreeAt_ = now + pacer_.refillWait();
@@ -380,6 +399,7 @@ class Sending {
   Cycles audioFreeAt_ = 0;
   bool sleeping_ = false;  // woken early by a sound queued
   bool awaitingRoom_ = false;
+  std::optional<std::pair<std::int64_t, std::int64_t>> draining_;  // a write's frames and room
   std::vector<std::int16_t> block_;
   std::int64_t lastSoundFrame_ = -1;
   std::vector<std::int64_t> partialEnds_;  // where each write shorter than a period ended
@@ -444,7 +464,7 @@ TEST(SoundPacer, StopsAnIdleStreamAfterATenthOfASecond) {
 // The sounds handed over together, the program waiting only for the last, and the audio
 // thread sleeping between refills: the program goes on at the same moment as when it queued
 // them one by one, the stream is as well fed, and the audio thread writes whole periods and
-// wakes a few times a period at the most, not for every sound.
+// wakes a few times a period at the most, not for every sound, with one write a refill.
 TEST(SoundPacer, ARunHandedOverTogetherIsReleasedAtTheSameMomentAndWrittenInWholePeriods) {
   for (const Row& row : rows()) {
     if (row.mainHeldAfterFirst > 0) continue;  // a run has no wait after its first sound
@@ -458,6 +478,12 @@ TEST(SoundPacer, ARunHandedOverTogetherIsReleasedAtTheSameMomentAndWrittenInWhol
       EXPECT_EQ(run.paddedBetween, 0) << row.name << ": silence went in between the sounds";
       EXPECT_EQ(run.partialWrites, 0) << row.name;
       EXPECT_LE(run.wakes, inTurn.wakes) << row.name;
+      // A refill (half the buffer in whole periods, a period at the least) is one write: every
+      // write is a call into the plug-in, whatever its length.
+      const std::int64_t period = row.stream.period;
+      const std::int64_t refill = std::max(period, row.stream.buffer / 2 / period * period);
+      EXPECT_LE(run.writes, (run.framesWritten + refill - 1) / refill + 1)
+          << row.name << ": " << run.framesWritten << " frames in " << run.writes << " writes";
     }
     EXPECT_EQ(run.replayMissed, 0) << row.name;
     if (!row.tellsLate) {
