@@ -379,7 +379,7 @@ std::optional<std::int64_t> AlsaToneDevice::measure(std::int64_t heardBefore) {
 
 void AlsaToneDevice::writeBlock(Block& block, std::int64_t frames, std::int64_t room,
                                 std::int64_t heardBefore) {
-  // A stream opened again may have been granted longer periods.
+  // A stream opened again may have been granted a longer buffer.
   const auto count = static_cast<std::size_t>(frames);
   if (block.out.size() < count) {
     block.wanted.resize(count);
@@ -418,8 +418,9 @@ bool AlsaToneDevice::stageSounds() const {
 
 void AlsaToneDevice::run() {
   Block block;
-  block.wanted.resize(static_cast<std::size_t>(periodFrames_));
-  block.out.resize(static_cast<std::size_t>(periodFrames_));
+  // A write holds a buffer at the most.
+  block.wanted.resize(static_cast<std::size_t>(bufferFrames_));
+  block.out.resize(static_cast<std::size_t>(bufferFrames_));
   MutexLock lock(mutex_);
   while (!quit_) {
     if (lost_) {

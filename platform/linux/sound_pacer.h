@@ -119,14 +119,6 @@ class SoundPacer {
   // stage's padding began, as a stream that takes everything at once (a file, a pipe that
   // paces the writes) would take the stage's frames as fast as they are made.
   PaceStep padStage(std::int64_t end, std::int64_t room, Cycles now);
-  // The most of the program's sound one write gives a stream that can take `room`. Every
-  // write is a call into the plug-in whatever its length (a sound server's plug-in wakes its
-  // thread for it, ALSA's file device makes a write of its own), so a playing stream gets all
-  // it has room for. One not playing gets up to a period less than its buffer: a card then
-  // starts on a period of its own, as it always has, and ALSA's file device, which takes every
-  // write at once and never starts (a write of its whole buffer would start its null output),
-  // is written a buffer in two writes and measured after them, as after four of a period.
-  std::int64_t mostInOneWrite(std::int64_t room) const;
 
   // `frames` were written into a stream that had `room`.
   void wrote(std::int64_t frames, std::int64_t room, Cycles now);
@@ -152,6 +144,14 @@ class SoundPacer {
   std::int64_t heardAtLeast() const { return std::max(written_ - pending_, timedHeard_); }
 
  private:
+  // The most of the program's sound one write gives a stream that can take `room`. Every
+  // write is a call into the plug-in whatever its length (a sound server's plug-in wakes its
+  // thread for it, ALSA's file device makes a write of its own), so a playing stream gets all
+  // it has room for. One not playing gets up to a period less than its buffer: a card then
+  // starts on a period of its own, as it always has, and ALSA's file device, which takes every
+  // write at once and never starts (a write of its whole buffer would start its null output),
+  // is written a buffer in two writes and measured after them, as after four of a period.
+  std::int64_t mostInOneWrite(std::int64_t room) const;
   void report(std::int64_t pending, bool running, bool delayKnown, Cycles now);
   // Whether sound the program waits for is still to be heard, by the last report.
   bool holding() const { return schedule_.lastEnd() > written_ - pending_; }
