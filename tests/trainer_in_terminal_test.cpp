@@ -318,7 +318,11 @@ TEST(TrainerInTerminal, ABrokenSoundPipeDoesNotEndTheExercise) {
                                              "  file \"|head -c 1000 >/dev/null\"\n"
                                              "  format \"raw\"\n"
                                              "}\n";
-  TrainerRun trainer("HOME=" + shellQuoted(home.path), "--device brokenpipe");
+  // ALSA's configuration asks PulseAudio whether it runs: libpulse keeps its runtime folder
+  // in the run's home, not as a /tmp/pulse-* folder left behind.
+  TrainerRun trainer(
+      "HOME=" + shellQuoted(home.path) + " XDG_RUNTIME_DIR=" + shellQuoted(home.path),
+      "--device brokenpipe");
   driveTo(trainer, Stage::BetweenCallsigns);
   if (HasFatalFailure()) return;
   EXPECT_NE(trainer.tmux.screen().find("Tentativi=  1"), std::string::npos)
