@@ -17,11 +17,18 @@ struct StreamShape {
 // A period of a power of two frames, about 21 ms at 48 kHz: PipeWire runs its graph in such
 // quanta (1024 frames by default), and a client that asks for less makes the graph change
 // its quantum while the stream plays, which cut 256 frames out of elements. Four periods
-// make the buffer (about 85 ms). Sound cards take it as well.
+// make the buffer (about 85 ms). Sound cards take it as well. (PipeWire's largest quantum,
+// 2048, would halve its plug-in's wake-ups, but every client that asks for the default then
+// brings the graph down under the stream as it starts, and the drop cut 1024 frames out of
+// an element.)
 constexpr StreamShape kCommonShape{1024, 4};
 // The PulseAudio plug-in asks its server for data, and wakes its own thread and the audio
 // thread, once a period: short periods cost four times the CPU of long ones there, and the
 // server does not care for their length. Two periods of about 85 ms (it grants three).
+// Longer periods cost less again, but the sink then plays further ahead of what the plug-in
+// tells: after a server frozen while it played, a stream opened again cannot know how much
+// of the old one was heard. Replayed from where the plug-in last told, up to a whole element
+// was heard twice; the old stream kept as it played on lost frames where it ran dry.
 constexpr StreamShape kPulseAudioShape{4096, 2};
 
 // Attempts to open a broken device again, a tenth of a second apart.
