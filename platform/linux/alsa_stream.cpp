@@ -18,8 +18,8 @@ struct StreamShape {
 // quanta (1024 frames by default), and a client that asks for less makes the graph change
 // its quantum while the stream plays, which cut 256 frames out of elements. Four periods
 // make the buffer (about 85 ms). Sound cards take it as well. (PipeWire's largest quantum,
-// 2048, would halve its plug-in's wake-ups, but every client that asks for the default then
-// brings the graph down under the stream as it starts, and the drop cut 1024 frames out of
+// 2048, would halve its plug-in's wake-ups, but any other client that starts at the default
+// then brings the graph down to 1024 under the stream, and the drop cut 1024 frames out of
 // an element.)
 constexpr StreamShape kCommonShape{1024, 4};
 // The PulseAudio plug-in asks its server for data, and wakes its own thread and the audio
